@@ -1,0 +1,8 @@
+#!/usr/bin/env bash
+# Installs everything, builds the library and runs the main example.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+"$root/scripts/setup.sh"
+cmake -S "$root" -B "$root/build" -G Ninja >/dev/null
+cmake --build "$root/build" -j "${JOBS:-$(nproc)}"
+echo "run: library built in $root/build"

@@ -1,0 +1,46 @@
+#!/usr/bin/env bash
+# Builds everything and runs every test: the plain build, a user project
+# built against the installed library, and the whole suite again under
+# AddressSanitizer + UndefinedBehaviorSanitizer. Exits non-zero on any failure.
+# Tests that open sockets run inside a loopback-only network namespace.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+cd "$root"
+jobs=${JOBS:-$(nproc)}
+
+"$root/scripts/setup.sh"
+
+step() { echo; echo "==== $*"; }
+
+build() {  # build <dir> [cmake options...]
+  local dir=$1; shift
+  cmake -S "$root" -B "$dir" -G Ninja -DTALVORZMT_WERROR=ON "$@" >/dev/null
+  cmake --build "$dir" -j "$jobs"
+}
+
+run_ctest() {  # run_ctest <dir>
+  "$root/scripts/loopback-run" ctest --test-dir "$1" --output-on-failure \
+    -j "$jobs" --timeout 300
+}
+
+step "build"
+build build
+step "tests"
+run_ctest build
+
+step "user project against the installed library"
+rm -rf build/_install build/_consumer
+cmake --install build --prefix "$root/build/_install" >/dev/null
+cmake -S tests/consumer -B build/_consumer -G Ninja \
+  -DCMAKE_PREFIX_PATH="$root/build/_install" >/dev/null
+cmake --build build/_consumer
+LD_LIBRARY_PATH="$root/build/_install/lib" build/_consumer/consumer
+
+step "build with AddressSanitizer + UndefinedBehaviorSanitizer"
+build build-asan -DTALVORZMT_SANITIZE=ON -DTALVORZMT_BUILD_BENCH=OFF
+step "tests under sanitizers"
+ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
+UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+  run_ctest build-asan
+
+echo; echo "==== all tests passed"
