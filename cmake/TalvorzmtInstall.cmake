@@ -12,7 +12,7 @@ install(TARGETS talvorzmt EXPORT talvorzmtTargets
 
 # Public headers: the public API and the base library it uses.
 install(DIRECTORY include/zmt/ DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/talvorzmt/zmt
-  FILES_MATCHING PATTERN "*.hpp" PATTERN "src" EXCLUDE)
+  FILES_MATCHING PATTERN "*.hpp" PATTERN "src" EXCLUDE PATTERN "internal" EXCLUDE)
 install(DIRECTORY base/ DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/talvorzmt/base
   FILES_MATCHING PATTERN "*.hpp")
 
