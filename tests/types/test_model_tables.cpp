@@ -32,6 +32,17 @@ const Vec kC3 = {15000, 15000, 15000, 0, 0, 0};
 const Vec kC4 = {15000, 15000, 15000, 2000, 2000, 2000};
 const Vec kC5 = {30000, 30000, 30000, 4000, 4000, 4000};
 
+// The text of the exception E that `call` throws; empty when it throws none.
+template <class E, class Call>
+std::string ErrorText(Call call) {
+  try {
+    call();
+  } catch (const E& e) {
+    return e.what();
+  }
+  return {};
+}
+
 Vec Concat(Vec a, const Vec& b) {
   a.insert(a.end(), b.begin(), b.end());
   return a;
@@ -83,19 +94,21 @@ TEST(NominalStiffness, AxesGetInfinityThenTheModelRow) {
     zmt::RobotInfo info;
     info.DoF_e = c.external_axes;
     info.K_q_nom = {1, 2, 3};  // replaced, not appended to
-    ASSERT_TRUE(FillNominalStiffness(c.model, info)) << c.model;
+    FillNominalStiffness(c.model, info);
     EXPECT_EQ(info.K_q_nom, c.K_q_nom) << c.model;
     EXPECT_EQ(Vec(info.K_x_nom.begin(), info.K_x_nom.end()), c.K_x_nom) << c.model;
   }
 }
 
-TEST(NominalStiffness, UnsupportedModelsLeaveTheInfoAlone) {
+TEST(NominalStiffness, UnsupportedModelsFailAndLeaveTheInfoAlone) {
   for (int model : {0, 15, -3}) {
     zmt::RobotInfo info;
     info.DoF_e = 2;
     info.K_q_nom = {1};
     info.K_x_nom[0] = 9;
-    EXPECT_FALSE(FillNominalStiffness(model, info)) << model;
+    EXPECT_EQ(ErrorText<std::logic_error>([&] { FillNominalStiffness(model, info); }),
+              "[talvor::zmt::Robot] Unsupported robot model")
+        << model;
     EXPECT_EQ(info.K_q_nom, Vec{1});
     EXPECT_EQ(info.K_x_nom[0], 9.0);
   }
@@ -117,43 +130,53 @@ TEST(AngleConversion, DividesFirstThenMultiplies) {
 TEST(DefaultSafetyLimits, ConvertedToRadiansForModelsOneToEight) {
   for (int model = 1; model <= 8; ++model) {
     const auto limits = DefaultSafetyLimitsInRadians(model);
-    ASSERT_TRUE(limits.has_value()) << model;
     const std::size_t joints = model == 8 ? 3 : 7;
-    for (const auto* v : {&limits->q_min, &limits->q_max, &limits->dq_max_normal,
-                          &limits->dq_max_reduced}) {
+    for (const auto* v : {&limits.q_min, &limits.q_max, &limits.dq_max_normal,
+                          &limits.dq_max_reduced}) {
       EXPECT_EQ(v->size(), joints) << model;
     }
   }
-  const auto arvel4r = DefaultSafetyLimitsInRadians(3).value();
+  const auto arvel4r = DefaultSafetyLimitsInRadians(3);
   EXPECT_EQ(arvel4r.q_max[5], 4.581489286485115);
   EXPECT_EQ(arvel4r.dq_max_normal[4], 5.061454830783556);
   EXPECT_EQ(arvel4r.q_min[3], DegToRad(-109.5));
   EXPECT_EQ(arvel4r.dq_max_reduced, Vec(7, DegToRad(75)));
 
-  const auto arvel10 = DefaultSafetyLimitsInRadians(6).value();
+  const auto arvel10 = DefaultSafetyLimitsInRadians(6);
   EXPECT_EQ(arvel10.q_min[1], DegToRad(-155.5));
   EXPECT_EQ(arvel10.dq_max_normal[0], DegToRad(110));
 
-  const auto skyloom = DefaultSafetyLimitsInRadians(8).value();
+  const auto skyloom = DefaultSafetyLimitsInRadians(8);
   EXPECT_EQ(skyloom.dq_max_reduced, Vec(3, 2.799508120198905));
   EXPECT_EQ(skyloom.q_min, Vec(3, DegToRad(-55)));
   EXPECT_EQ(skyloom.q_max, Vec(3, DegToRad(68.5)));
   EXPECT_EQ(skyloom.dq_max_normal, Vec(3, DegToRad(200.5)));
 
-  for (int model : {0, 9, 10, 11, 12, 13, 14, 15}) {
-    EXPECT_FALSE(DefaultSafetyLimitsInRadians(model).has_value()) << model;
+}
+
+TEST(DefaultSafetyLimits, NotFinalizedForOtherModels) {
+  const std::pair<int, const char*> cases[] = {
+      {9, "BrisenL"}, {10, "BrisenH"}, {11, "Duovex"}, {12, "QuessaLite"},
+      {13, "QuessaPro"}, {14, "QuessaMax"}, {0, "Unknown"},
+  };
+  for (const auto& [model, name] : cases) {
+    EXPECT_EQ(ErrorText<std::logic_error>([model = model] { DefaultSafetyLimitsInRadians(model); }),
+              std::string("[talvor::zmt::Safety] Default safety limits of robot model [") + name +
+                  "] is not finalized");
   }
+  EXPECT_THROW(DefaultSafetyLimitsInRadians(15), std::out_of_range);
 }
 
 TEST(DefaultCaliPosture, RowByModel) {
   const Vec p1 = {0, 0, 0, 0, 0, 0.34777, 0};
   for (int model = 1; model <= 14; ++model) {
-    const auto posture = DefaultCaliPosture(model);
-    ASSERT_TRUE(posture.has_value()) << model;
-    const Vec& expected = model <= 7 ? p1 : model == 8 ? Vec(3, 0.0) : Vec(7, 0.0);
-    EXPECT_EQ(*posture, expected) << model;
+    const Vec expected = model <= 7 ? p1 : model == 8 ? Vec(3, 0.0) : Vec(7, 0.0);
+    EXPECT_EQ(DefaultCaliPosture(model), expected) << model;
   }
-  for (int model : {0, 15, -1}) EXPECT_FALSE(DefaultCaliPosture(model).has_value()) << model;
+  EXPECT_EQ(ErrorText<std::logic_error>([] { DefaultCaliPosture(0); }),
+            "[talvor::zmt::Maintenance] Default calibration posture of robot model [Unknown] is "
+            "not specified");
+  for (int model : {15, -1}) EXPECT_THROW(DefaultCaliPosture(model), std::out_of_range) << model;
 }
 
 TEST(ServiceConstants, ExactTexts) {

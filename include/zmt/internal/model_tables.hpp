@@ -3,12 +3,11 @@
 // stiffness, default joint safety limits and the default posture for the
 // joint torque sensor calibration. Rows are chosen by model id (see
 // model_names.hpp) through the functions below, the one place that knows
-// which id uses which row. Every including unit holds its own copy of the
+// which id uses which row; their errors name the model by its table name. Every including unit holds its own copy of the
 // tables; nothing writes them.
 
 #include <array>
 #include <cstddef>
-#include <optional>
 #include <vector>
 
 #include "zmt/data.hpp"
@@ -58,16 +57,21 @@ const std::array<std::vector<double>, 3> kDefaultCaliPostures = {{
 
 /// Sets the nominal stiffness of `info` for a model: `K_q_nom` becomes
 /// `info.DoF_e` entries of +infinity (external axes have no bound) followed by
-/// the model's joint row, `K_x_nom` the model's Cartesian row. Returns false,
-/// leaving `info` unchanged, for an id outside 1 to 14.
-bool FillNominalStiffness(int model_id, zmt::RobotInfo& info);
+/// the model's joint row, `K_x_nom` the model's Cartesian row. An id outside
+/// 1 to 14 throws std::logic_error "[talvor::zmt::Robot] Unsupported robot
+/// model" and leaves `info` unchanged.
+void FillNominalStiffness(int model_id, zmt::RobotInfo& info);
 
 /// The model's default safety limits converted to radians (DegToRad on every
-/// entry); empty for a model without finalized limits (ids other than 1 to 8).
-std::optional<zmt::SafetyLimits> DefaultSafetyLimitsInRadians(int model_id);
+/// entry). A model without finalized limits (any id but 1 to 8) throws
+/// std::logic_error "[talvor::zmt::Safety] Default safety limits of robot
+/// model [<name>] is not finalized"; an id without a name std::out_of_range.
+zmt::SafetyLimits DefaultSafetyLimitsInRadians(int model_id);
 
-/// The model's default calibration posture in radians; empty for an id
-/// outside 1 to 14.
-std::optional<std::vector<double>> DefaultCaliPosture(int model_id);
+/// The model's default calibration posture in radians. An id outside 1 to 14
+/// throws std::logic_error "[talvor::zmt::Maintenance] Default calibration
+/// posture of robot model [<name>] is not specified"; an id without a name
+/// std::out_of_range.
+std::vector<double> DefaultCaliPosture(int model_id);
 
 }  // namespace talvor::zmt_impl

@@ -1,8 +1,10 @@
 #include "zmt/internal/model_tables.hpp"
 
 #include <limits>
+#include <stdexcept>
 
 #include "zmt/internal/angles.hpp"
+#include "zmt/internal/model_names.hpp"
 
 namespace talvor::zmt_impl {
 namespace {
@@ -42,27 +44,32 @@ std::vector<double> ToRadians(const std::vector<double>& degrees) {
 
 }  // namespace
 
-bool FillNominalStiffness(int model_id, zmt::RobotInfo& info) {
+void FillNominalStiffness(int model_id, zmt::RobotInfo& info) {
   const int row = StiffnessRow(model_id);
-  if (row < 0) return false;
+  if (row < 0) throw std::logic_error("[talvor::zmt::Robot] Unsupported robot model");
   info.K_q_nom.assign(info.DoF_e, std::numeric_limits<double>::infinity());
-  info.K_x_nom = kNomCartStiffness[static_cast<std::size_t>(row)];
   const auto& joints = kNomJointStiffness[static_cast<std::size_t>(row)];
   info.K_q_nom.insert(info.K_q_nom.end(), joints.begin(), joints.end());
-  return true;
+  info.K_x_nom = kNomCartStiffness[static_cast<std::size_t>(row)];
 }
 
-std::optional<zmt::SafetyLimits> DefaultSafetyLimitsInRadians(int model_id) {
+zmt::SafetyLimits DefaultSafetyLimitsInRadians(int model_id) {
   const int row = SafetyLimitsRow(model_id);
-  if (row < 0) return std::nullopt;
+  if (row < 0) {
+    throw std::logic_error("[talvor::zmt::Safety] Default safety limits of robot model [" +
+                           ModelName(model_id) + "] is not finalized");
+  }
   const zmt::SafetyLimits& deg = kDefaultSafetyLimits[static_cast<std::size_t>(row)];
   return zmt::SafetyLimits{ToRadians(deg.q_min), ToRadians(deg.q_max),
                            ToRadians(deg.dq_max_normal), ToRadians(deg.dq_max_reduced)};
 }
 
-std::optional<std::vector<double>> DefaultCaliPosture(int model_id) {
+std::vector<double> DefaultCaliPosture(int model_id) {
   const int row = CaliPostureRow(model_id);
-  if (row < 0) return std::nullopt;
+  if (row < 0) {
+    throw std::logic_error("[talvor::zmt::Maintenance] Default calibration posture of robot model [" +
+                           ModelName(model_id) + "] is not specified");
+  }
   return kDefaultCaliPostures[static_cast<std::size_t>(row)];
 }
 
