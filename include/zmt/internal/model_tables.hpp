@@ -3,8 +3,8 @@
 // stiffness, default joint safety limits and the default posture for the
 // joint torque sensor calibration. Rows are chosen by model id (see
 // model_names.hpp) through the functions below, the one place that knows
-// which id uses which row; their errors name the model by its table name. Every including unit holds its own copy of the
-// tables; nothing writes them.
+// which id uses which row; their errors name the model by its table name.
+// Every including unit holds its own copy of the tables; nothing writes them.
 
 #include <array>
 #include <cstddef>
