@@ -45,7 +45,8 @@ TEST(VectorGeometry, AngleBetweenVectors) {
       {{1, 0, 0}, {1, 1, 0}, kPi / 4},
   };
   for (const auto& c : cases) {
-    EXPECT_DOUBLE_EQ(talvor::base::_ComputeVectorAngle(c.a, c.b), c.angle) << c.a.transpose() << " / " << c.b.transpose();
+    EXPECT_DOUBLE_EQ(talvor::base::_ComputeVectorAngle(c.a, c.b), c.angle)
+        << c.a.transpose() << " / " << c.b.transpose();
   }
 }
 
@@ -121,8 +122,9 @@ TEST(VectorCompare, OrderOperatorsAreNonStrictElementWise) {
     EXPECT_EQ(c.lhs > c.rhs, c.greater) << c.lhs.transpose();
     EXPECT_EQ(c.lhs < c.rhs, c.less) << c.lhs.transpose();
   }
-  EXPECT_EQ(InvalidArgumentText([&] { (void)(v({1, 2}) > v({1, 2, 3})); }), "lhs and rhs cannot have different size");
-  EXPECT_EQ(InvalidArgumentText([&] { (void)(v({1, 2}) < v({1, 2, 3})); }), "lhs and rhs cannot have different size");
+  const std::string size_error = "lhs and rhs cannot have different size";
+  EXPECT_EQ(InvalidArgumentText([&] { (void)(v({1, 2}) > v({1, 2, 3})); }), size_error);
+  EXPECT_EQ(InvalidArgumentText([&] { (void)(v({1, 2}) < v({1, 2, 3})); }), size_error);
 }
 
 TEST(Rounding, RoundsAndFloorsWithSaturation) {
@@ -232,13 +234,15 @@ TEST(Smoothstep, RisesFallsAndStepsOnEqualEdges) {
       {2, 4, 3, 0.5},        {1, 1, 0.5, 0.0},      {1, 1, 1, 1.0},  {1, 1, 2, 1.0},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(talvor::base::_Smoothstep(c.edge0, c.edge1, c.x), c.y) << c.edge0 << " " << c.edge1 << " " << c.x;
+    EXPECT_EQ(talvor::base::_Smoothstep(c.edge0, c.edge1, c.x), c.y)
+        << c.edge0 << " " << c.edge1 << " " << c.x;
   }
 }
 
 TEST(Factorial, ExactUpToTwelveThenModulo2To32) {
   const struct { std::uint32_t n, f; } cases[] = {
-      {0, 1}, {1, 1}, {2, 2}, {5, 120}, {12, 479001600u}, {13, static_cast<std::uint32_t>(6227020800ULL % (1ULL << 32))},
+      {0, 1}, {1, 1}, {2, 2}, {5, 120}, {12, 479001600u},
+      {13, static_cast<std::uint32_t>(6227020800ULL % (1ULL << 32))},
   };
   for (const auto& c : cases) EXPECT_EQ(talvor::base::_Factorial(c.n), c.f) << c.n;
 }
@@ -266,7 +270,12 @@ TEST(SparseEntries, NullOutputsAreNamedInOrder) {
   Eigen::SparseMatrix<double> m(2, 2);
   Eigen::VectorXi vi;
   Eigen::VectorXd vd;
-  const struct { Eigen::VectorXi* vr; Eigen::VectorXi* vc; Eigen::VectorXd* vs; const char* text; } cases[] = {
+  const struct {
+    Eigen::VectorXi* vr;
+    Eigen::VectorXi* vc;
+    Eigen::VectorXd* vs;
+    const char* text;
+  } cases[] = {
       {nullptr, nullptr, nullptr, "Input param <vr> is nullptr"},
       {&vi, nullptr, nullptr, "Input param <vc> is nullptr"},
       {&vi, &vi, nullptr, "Input param <vs> is nullptr"},

@@ -21,7 +21,9 @@ Quaterniond Rot(double angle, const Eigen::Vector3d& axis) {
 }
 
 ::testing::AssertionResult Near(const Quaterniond& actual, const Quaterniond& expected, double tol) {
-  if ((actual.coeffs() - expected.coeffs()).cwiseAbs().maxCoeff() <= tol) return ::testing::AssertionSuccess();
+  if ((actual.coeffs() - expected.coeffs()).cwiseAbs().maxCoeff() <= tol) {
+    return ::testing::AssertionSuccess();
+  }
   return ::testing::AssertionFailure() << "actual (x y z w) " << actual.coeffs().transpose() << " expected "
                                        << expected.coeffs().transpose();
 }
@@ -34,7 +36,8 @@ TEST(QuaternionDistance, IgnoresSignAndMeasuresCoefficients) {
   EXPECT_DOUBLE_EQ(talvor::base::_ComputeQuatDistance(identity, quarter), 2 * std::sqrt(2 - std::sqrt(2.0)));
   EXPECT_DOUBLE_EQ(talvor::base::_ComputeQuatDistance(identity, Quaterniond(0, 1, 0, 0)), 2 * std::sqrt(2.0));
   // The vector form takes its 4-vectors as they are.
-  EXPECT_DOUBLE_EQ(talvor::base::_ComputeQuatDistanceVec({1, 0, 0, 0}, {std::cos(kPi / 4), std::sin(kPi / 4), 0, 0}),
+  const Eigen::Vector4d quarter_wxyz(std::cos(kPi / 4), std::sin(kPi / 4), 0, 0);
+  EXPECT_DOUBLE_EQ(talvor::base::_ComputeQuatDistanceVec({1, 0, 0, 0}, quarter_wxyz),
                    2 * std::sqrt(2 - std::sqrt(2.0)));
   EXPECT_EQ(talvor::base::_ComputeQuatDistanceVec({1, 2, 3, 4}, {-1, -2, -3, -4}), 0.0);
 }
@@ -70,7 +73,8 @@ TEST(QuaternionInterpolation, LibrarySlerpCases) {
   EXPECT_EQ(blend.coeffs(), (0.5 * a.coeffs() + 0.5 * close.coeffs()).eval());
   EXPECT_LT(blend.norm(), 1.0);
   // Apart: a unit quaternion on the arc.
-  EXPECT_TRUE(Near(talvor::base::_SlerpQuaternion(a, Rot(1.0, {0, 1, 0}), 0.25, false), Rot(0.25, {0, 1, 0}), 1e-15));
+  EXPECT_TRUE(
+      Near(talvor::base::_SlerpQuaternion(a, Rot(1.0, {0, 1, 0}), 0.25, false), Rot(0.25, {0, 1, 0}), 1e-15));
 }
 
 TEST(QuaternionInterpolation, LibrarySlerpWithOppositeSigns) {
@@ -78,8 +82,8 @@ TEST(QuaternionInterpolation, LibrarySlerpWithOppositeSigns) {
   const Quaterniond b = -Rot(0.6, {1, 0, 0});  // same rotation as Rot(0.6), opposite sign
   // Shortest path: as if interpolating towards -b.
   EXPECT_TRUE(Near(talvor::base::_SlerpQuaternion(a, b, 0.5, true), Rot(0.3, {1, 0, 0}), 1e-15));
-  EXPECT_TRUE(Near(talvor::base::_SlerpQuaternion(a, b, 0.5, true), talvor::base::_SlerpQuaternion(a, -b, 0.5, true),
-                   0.0));
+  EXPECT_TRUE(Near(talvor::base::_SlerpQuaternion(a, b, 0.5, true),
+                   talvor::base::_SlerpQuaternion(a, -b, 0.5, true), 0.0));
   // Long arc: the midpoint of a and b on the 4-D sphere.
   const Quaterniond mid = Quaterniond((a.coeffs() + b.coeffs()).normalized());
   EXPECT_TRUE(Near(talvor::base::_SlerpQuaternion(a, b, 0.5, false), mid, 1e-15));
@@ -123,7 +127,8 @@ TEST(QuaternionLogExp, LogarithmExponentialAndPower) {
   EXPECT_TRUE(Near(talvor::base::_QuaternionLogarithm(half_x), Quaterniond(0, 0.5, 0, 0), 1e-15));
   // The exponential ignores w.
   EXPECT_TRUE(Near(talvor::base::_QuaternionExponential(Quaterniond(7, 0.5, 0, 0)), half_x, 0.0));
-  EXPECT_EQ(talvor::base::_QuaternionExponential(Quaterniond(3, 0, 0, 0)).coeffs(), Eigen::Vector4d(0, 0, 0, 1));
+  EXPECT_EQ(talvor::base::_QuaternionExponential(Quaterniond(3, 0, 0, 0)).coeffs(),
+            Eigen::Vector4d(0, 0, 0, 1));
   const Quaterniond q = Rot(1.1, {1, 2, -1});
   EXPECT_TRUE(Near(talvor::base::_QuaternionPow(q, 1.0), q, 1e-15));
   EXPECT_EQ(talvor::base::_QuaternionPow(q, 0.0).coeffs(), Eigen::Vector4d(0, 0, 0, 1));

@@ -48,10 +48,10 @@ TEST(TalFrame, TextIsEigensDefaultFormatByteForByte) {
             "\nrotation = \n1 0 0\n0 1 0\n0 0 1"
             "\nEulerAngleFromRot (rad) = \n 0\n-0\n 0"
             "\nUserEulerAngle (deg) = \n 0\n-0\n 0");
-  TalFrame turned;
-  turned.setEulerAngleZYX(-kPi / 6, 0, 0);
-  // The degrees block is extracted again, not the cached [-30, 0, 0].
-  const TalFrame f(Vec3(1, -2.5, 1e6), RotationOf(turned));
+  TalFrame f(Vec3(1, -2.5, 1e6), Eigen::Matrix3d::Identity());
+  f.setUserEulerAngleZYX(-30, 0, 0);
+  // Each block has its own column width; the degrees block is extracted
+  // again, not the cached [-30, 0, 0].
   EXPECT_EQ(f.str(),
             "\ntranslation =     1\n -2.5\n1e+06"
             "\nrotation = \n"
@@ -122,7 +122,8 @@ TEST(TalFrame, UserEulerAngleCache) {
   TalFrame product = made * made;
   TalFrame inverse = made.inverse();
   EXPECT_NEAR(product.getUserEulerAngleZYX()[0], 2 * deg, 1e-12);
-  EXPECT_NEAR(inverse.getUserEulerAngleZYX()[0], 180.0 - deg, 1e-12);  // Rz(-0.5) reads as [180 - deg, 180, 180]
+  // Rz(-0.5) reads as [180 - deg, 180, 180].
+  EXPECT_NEAR(inverse.getUserEulerAngleZYX()[0], 180.0 - deg, 1e-12);
 
   // The axis-angle setter leaves the cache alone: a set cache goes stale...
   TalFrame stale;
@@ -214,7 +215,8 @@ TEST(TalFrame, RelativeVelocityCarriesOtherIntoThis) {
   Vec6 backwards;
   backwards << 0.2, 0, 0, 0, 0, 0.4;
   EXPECT_TRUE(before.computeRelativeVelocity(after, -0.5).isApprox(backwards, 1e-14));
-  for (double dt : {0.0, -0.0, std::numeric_limits<double>::infinity(), std::numeric_limits<double>::quiet_NaN()}) {
+  constexpr double kInf = std::numeric_limits<double>::infinity();
+  for (double dt : {0.0, -0.0, kInf, std::numeric_limits<double>::quiet_NaN()}) {
     try {
       after.computeRelativeVelocity(before, dt);
       ADD_FAILURE() << "no error for dt " << dt;
@@ -253,8 +255,8 @@ TEST(TalFrame, OrthonormalisationIsGramSchmidtOfTheColumns) {
   const Eigen::Matrix3d r = RotationOf(f);
   EXPECT_TRUE((r.transpose() * r).isIdentity(1e-15));
   EXPECT_TRUE(r.col(0).isApprox(skewed.col(0).normalized(), 1e-15));
-  EXPECT_NEAR(r.col(0).dot(skewed.col(1).normalized()), skewed.col(0).normalized().dot(skewed.col(1).normalized()),
-              1e-15);
+  const Vec3 e0 = skewed.col(0).normalized();
+  EXPECT_TRUE(r.col(1).isApprox((skewed.col(1) - skewed.col(1).dot(e0) * e0).normalized(), 1e-14));
   EXPECT_GT(r.determinant(), 0.0);
   // A reflection stays a reflection.
   TalFrame mirrored(Vec3::Zero(), Eigen::Vector3d(2, 2, -2).asDiagonal());
