@@ -33,6 +33,17 @@ TEST(MessageEncoding, Xcdr1IsByteForByteWhatFastCdrWritesInBothByteOrders) {
   });
 }
 
+TEST(MessageEncoding, FastCdrReadsOurXcdr1PayloadsBackInBothByteOrders) {
+  ForEverySample([](const auto& s) {
+    using T = std::decay_t<decltype(s.sample)>;
+    for (ByteOrder order : {ByteOrder::LITTLE, ByteOrder::BIG}) {
+      T decoded;
+      DecodeWithFastCdr(EncodeWithStream(s.sample, CdrVersion::XCDR1, order), decoded);
+      EXPECT_TRUE(decoded == s.sample) << s.name;
+    }
+  });
+}
+
 TEST(MessageEncoding, EverySampleRoundTripsInBothVersionsAndByteOrders) {
   ForEverySample([](const auto& s) {
     using T = std::decay_t<decltype(s.sample)>;

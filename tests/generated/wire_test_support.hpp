@@ -205,6 +205,84 @@ void Reference(Cdr& cdr, const std::vector<T>& sequence) {
   }
 }
 
+// Reading with Fast CDR 1.0's Cdr, the counterpart of Reference.
+
+template <class T>
+void ReferenceRead(Cdr& cdr, std::vector<T>& sequence);
+
+inline void ReferenceRead(Cdr& cdr, std_msgs::msg::Bool& m) { cdr >> m.data; }
+
+inline void ReferenceRead(Cdr& cdr, zmt_msgs::msg::JointCommands& m) {
+  cdr >> m.tau_d >> m.q_d >> m.dq_d >> m.ddq_d >> m.max_vel >> m.max_acc >> m.disable_gravity_comp >>
+      m.disable_soft_limit;
+}
+
+inline void ReferenceRead(Cdr& cdr, zmt_msgs::msg::CartesianCommands& m) {
+  cdr >> m.pose_d >> m.wrench_d >> m.twist_d >> m.acc_d >> m.max_linear_vel >> m.max_angular_vel >>
+      m.max_linear_acc >> m.max_angular_acc;
+}
+
+inline void ReferenceRead(Cdr& cdr, zmt_msgs::msg::MotionCommands& m) {
+  cdr >> m.sequence_num >> m.joint_groups;
+  ReferenceRead(cdr, m.joint_commands);
+  ReferenceRead(cdr, m.cartesian_commands);
+}
+
+inline void ReferenceRead(Cdr& cdr, zmt_msgs::msg::ToolParams& m) {
+  cdr >> m.name >> m.mass >> m.CoM >> m.inertia >> m.tcp_location;
+}
+
+inline void ReferenceRead(Cdr& cdr, zmt_msgs::msg::RPCRequest& m) {
+  cdr >> m.procedure_id >> m.joint_groups >> m.int_args >> m.float_args >> m.string_args;
+  std::uint32_t count = 0;
+  cdr >> count;
+  m.long_string_args.resize(count);
+  static thread_local std::string text;
+  for (auto& element : m.long_string_args) {
+    cdr >> text;
+    element = text;
+  }
+  cdr >> m.raw_bytes_arg;
+  ReferenceRead(cdr, m.tool_params);
+}
+
+inline void ReferenceRead(Cdr& cdr, zmt_msgs::msg::RPCReply& m) {
+  cdr >> m.procedure_id >> m.success >> m.int_container >> m.float_container >> m.string_container >>
+      m.raw_bytes_container;
+  ReferenceRead(cdr, m.tool_params);
+}
+
+inline void ReferenceRead(Cdr& cdr, zmt_msgs::msg::SystemStatus& m) {
+  cdr >> m.program_running >> m.timeliness_failures >> m.ctrl_mode;
+}
+
+inline void ReferenceRead(Cdr& cdr, zmt_msgs::msg::GripperStates& m) { cdr >> m.width >> m.force >> m.is_moving; }
+
+inline void ReferenceRead(Cdr& cdr, zmt_msgs::msg::RealtimeStates& m) {
+  ReferenceRead(cdr, m.system_status);
+  ReferenceRead(cdr, m.gripper_states);
+}
+
+template <class T>
+void ReferenceRead(Cdr& cdr, std::vector<T>& sequence) {
+  std::uint32_t count = 0;
+  cdr >> count;
+  sequence.resize(count);
+  for (T& element : sequence) {
+    ReferenceRead(cdr, element);
+  }
+}
+
+/// Reads an XCDR1 payload (header and body) with Fast CDR 1.0's Cdr.
+template <class T>
+void DecodeWithFastCdr(const Bytes& bytes, T& sample) {
+  eprosima::fastcdr::FastBuffer fast_buffer(reinterpret_cast<char*>(const_cast<std::uint8_t*>(bytes.data())),
+                                            bytes.size());
+  Cdr cdr(fast_buffer, Cdr::DEFAULT_ENDIAN, Cdr::DDS_CDR);
+  cdr.read_encapsulation();
+  ReferenceRead(cdr, sample);
+}
+
 /// Payload written by Fast CDR 1.0's Cdr in DDS CDR mode (header and body).
 template <class T>
 Bytes EncodeWithFastCdr(const T& sample, ByteOrder order) {
