@@ -54,7 +54,7 @@ bool TopicTypeSupport::serialize(const void* data, SerializedPayload& payload, D
 }
 
 bool TopicTypeSupport::deserialize(SerializedPayload& payload, void* data) {
-  if (data == nullptr || payload.length > payload.max_size || (payload.data == nullptr && payload.length != 0)) {
+  if (data == nullptr || (payload.data == nullptr && payload.length != 0)) {
     return false;
   }
   eprosima::fastcdr::FastBuffer buffer(reinterpret_cast<char*>(payload.data), payload.length);
