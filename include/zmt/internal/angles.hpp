@@ -2,10 +2,12 @@
 // Angle unit conversions. The operation order is fixed (divide first, then
 // multiply), because it decides the last bit of several published values.
 
+#include "base/numeric.hpp"
+
 namespace talvor::zmt_impl {
 
 /// The value of pi used by every angle conversion of the library.
-inline constexpr double kPi = 3.141592653589793;
+using talvor::base::kPi;
 
 /// Degrees to radians: deg / 180 * pi.
 constexpr double DegToRad(double deg) { return deg / 180.0 * kPi; }
