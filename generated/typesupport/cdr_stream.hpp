@@ -414,8 +414,9 @@ class CdrStream {
   }
 
   /// Reads a CDR string into `text`, at most `bound` characters (the capacity
-  /// of a fixed-capacity string is its bound). A final NUL is dropped; a
-  /// length of 0 gives an empty text.
+  /// of a fixed-capacity string is its bound). The text is a C string: it
+  /// ends at the first NUL, so what a writer refuses (an embedded NUL) never
+  /// reaches a sample. A length of 0 gives an empty text.
   template <class Text>
   void read_string(Text& text, std::size_t bound) {
     char* const start = position_;
@@ -435,16 +436,9 @@ class CdrStream {
       detail::throw_bad_param(cdr_error::kBoundExceeded);
     }
     if constexpr (IsFixedString<Text>::value) {
-      // A fixed-capacity string keeps its C string: the characters up to the first NUL.
-      if (terminated) {
-        text = chars;  // stops at a NUL inside the string or at the final one
-      } else {
-        text = Text();
-        text.assign(chars, ::strnlen(chars, count));
-      }
-    } else {
-      text.assign(chars, count);
+      text = Text();  // its assign does not terminate the characters it copies
     }
+    text.assign(chars, ::strnlen(chars, count));
     position_ += length;
   }
 

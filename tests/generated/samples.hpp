@@ -176,6 +176,151 @@ inline std::vector<Named<zmt_msgs::msg::RealtimeStates>> RealtimeStatesSamples()
           {"mode 13", Realtime(false, 42, 13)}};
 }
 
+// ---- talvor_qbx_msgs and builtin_interfaces ---------------------------------
+
+/// A joint record of `joints` joints with distinct values per member and
+/// `contacts` contacts.
+inline talvor_qbx_msgs::msg::BasicJointData JointData(std::size_t joints, std::size_t contacts, float base) {
+  talvor_qbx_msgs::msg::BasicJointData d;
+  std::vector<float>* members[] = {&d.link_position, &d.motor_position, &d.link_velocity, &d.motor_velocity,
+                                   &d.torque,        &d.torque_dot,     &d.torque_ext,    &d.torque_interact,
+                                   &d.torque_des,    &d.temperature};
+  float value = base;
+  for (std::vector<float>* member : members) {
+    for (std::size_t j = 0; j < joints; ++j) {
+      member->push_back(value);
+      value += 0.25F;
+    }
+  }
+  for (std::size_t c = 0; c < 3 * contacts; ++c) {
+    d.link_contact_force.push_back(-base * static_cast<float>(c));
+    d.link_contact_pos.push_back(0.001F * static_cast<float>(c));
+  }
+  return d;
+}
+
+inline talvor_qbx_msgs::msg::BasicCartesianData CartesianData(float base) {
+  talvor_qbx_msgs::msg::BasicCartesianData d;
+  d.flange_pose = {0.5F, -0.25F, base, 1.0F, 0.0F, 0.0F, 0.0F};
+  d.tcp_pose = {0.5F, -0.25F, base - 0.1F, 0.0F, 0.0F, 0.0F, 1.0F};
+  for (std::size_t i = 0; i < 6; ++i) {
+    d.tcp_twist[i] = 0.01F * static_cast<float>(i);
+    d.tcp_wrench_local[i] = base + static_cast<float>(i);
+    d.raw_tcp_wrench_local[i] = -base - static_cast<float>(i);
+    d.raw_ft_sensor[i] = std::numeric_limits<float>::denorm_min();
+  }
+  d.raw_ft_sensor[5] = -std::numeric_limits<float>::infinity();
+  return d;
+}
+
+inline talvor_qbx_msgs::msg::SystemStatus StreamStatus(std::uint16_t system_state, std::int16_t safety_state) {
+  talvor_qbx_msgs::msg::SystemStatus s;
+  s.system_state = system_state;
+  s.safety_state = safety_state;
+  s.safety_inputs[7] = true;
+  s.digital_inputs[23] = true;
+  return s;
+}
+
+/// The one-group sample of the layout table: group ARMS, an empty joint
+/// record, an all-zero Cartesian record, time (0, 0).
+inline talvor_qbx_msgs::msg::AllBasicStreamData OneGroupStream() {
+  talvor_qbx_msgs::msg::AllBasicStreamData m;
+  m.joint_groups = {2};
+  m.joint_data.resize(1);
+  m.cartesian_data.resize(1);
+  return m;
+}
+
+/// One 7-joint arm or two of them, with contacts and a server time.
+inline talvor_qbx_msgs::msg::AllBasicStreamData ArmStream(bool two_arms) {
+  talvor_qbx_msgs::msg::AllBasicStreamData m;
+  m.system_status = StreamStatus(4, 24);
+  m.joint_groups = two_arms ? std::vector<std::uint16_t>{3, 4} : std::vector<std::uint16_t>{2};
+  m.joint_data.push_back(JointData(7, 1, 0.5F));
+  m.cartesian_data.push_back(CartesianData(0.75F));
+  if (two_arms) {
+    m.joint_data.push_back(JointData(7, 2, -1.5F));
+    m.cartesian_data.push_back(CartesianData(-0.5F));
+  }
+  m.server_time = {1700000000, 999999999};
+  return m;
+}
+
+inline talvor_qbx_msgs::msg::EventLog Event(std::uint16_t level, std::int32_t id, std::size_t text_length) {
+  talvor_qbx_msgs::msg::EventLog e;
+  e.level = level;
+  e.id = id;
+  e.description = std::string(text_length, 'd');
+  e.consequences = std::string(text_length + 1, 'c');
+  e.probable_causes = "collision at joint 4 \xc3\xa9";
+  e.recommended_actions = std::string(text_length + 3, 'r');
+  return e;
+}
+
+inline talvor_qbx_msgs::msg::RPCReply DataReply(std::uint16_t request_id, std::vector<std::string> texts,
+                                                std::vector<float> numbers) {
+  talvor_qbx_msgs::msg::RPCReply r;
+  r.request_id = request_id;
+  r.success = true;
+  r.string_container = std::move(texts);
+  r.float_container = std::move(numbers);
+  return r;
+}
+
+/// The data service's answer with the eight fields of the plan information.
+inline talvor_qbx_msgs::msg::RPCReply PlanInfoReply() {
+  return DataReply(3, {"pt_move", "node_1", "root/node_1", "0.5", "2", "plan_a", "0.8", "false"}, {});
+}
+
+inline std::vector<Named<builtin_interfaces::msg::Time>> TimeSamples() {
+  return {{"default", {}}, {"extremes", {-1, 4294967295U}}, {"typical", {1700000000, 123456789}}};
+}
+
+inline std::vector<Named<talvor_qbx_msgs::msg::SystemStatus>> StreamStatusSamples() {
+  return {{"default", {}}, {"extremes", StreamStatus(65535, -1)}};
+}
+
+inline std::vector<Named<talvor_qbx_msgs::msg::BasicJointData>> JointDataSamples() {
+  talvor_qbx_msgs::msg::BasicJointData ragged = JointData(7, 0, 2.0F);
+  ragged.torque.resize(3);
+  ragged.link_contact_force = {1.0F, 2.0F};
+  return {{"default", {}}, {"seven joints, two contacts", JointData(7, 2, 1.0F)}, {"ragged lengths", ragged}};
+}
+
+inline std::vector<Named<talvor_qbx_msgs::msg::BasicCartesianData>> CartesianDataSamples() {
+  return {{"default", {}}, {"poses and wrenches", CartesianData(1.25F)}};
+}
+
+inline std::vector<Named<talvor_qbx_msgs::msg::AllBasicStreamData>> StreamDataSamples() {
+  talvor_qbx_msgs::msg::AllBasicStreamData unmatched = ArmStream(true);
+  unmatched.cartesian_data.pop_back();
+  return {{"default", {}},
+          {"one group, empty records", OneGroupStream()},
+          {"one arm", ArmStream(false)},
+          {"two arms", ArmStream(true)},
+          {"fewer Cartesian records than groups", unmatched}};
+}
+
+inline std::vector<Named<talvor_qbx_msgs::msg::EventLog>> EventLogSamples() {
+  talvor_qbx_msgs::msg::EventLog short_texts;
+  short_texts.level = 2;
+  short_texts.id = -7;
+  short_texts.description = "x";
+  return {{"default", {}}, {"one-character description", short_texts}, {"long texts", Event(4, 123456, 300)}};
+}
+
+inline std::vector<Named<talvor_qbx_msgs::msg::RPCRequest>> DataRequestSamples() {
+  return {{"default", {}}, {"plan information", {3}}, {"largest number", {65535}}};
+}
+
+inline std::vector<Named<talvor_qbx_msgs::msg::RPCReply>> DataReplySamples() {
+  return {{"default", {}},
+          {"one text", DataReply(2, {"ab"}, {})},
+          {"plan information", PlanInfoReply()},
+          {"manipulability", DataReply(8, {}, {0.125F, -0.0F, std::numeric_limits<float>::max()})}};
+}
+
 /// Calls `f(named)` for every sample of every type.
 template <class F>
 void ForEverySample(F&& f) {
@@ -189,6 +334,14 @@ void ForEverySample(F&& f) {
   for (const auto& s : SystemStatusSamples()) f(s);
   for (const auto& s : GripperStatesSamples()) f(s);
   for (const auto& s : RealtimeStatesSamples()) f(s);
+  for (const auto& s : TimeSamples()) f(s);
+  for (const auto& s : StreamStatusSamples()) f(s);
+  for (const auto& s : JointDataSamples()) f(s);
+  for (const auto& s : CartesianDataSamples()) f(s);
+  for (const auto& s : StreamDataSamples()) f(s);
+  for (const auto& s : EventLogSamples()) f(s);
+  for (const auto& s : DataRequestSamples()) f(s);
+  for (const auto& s : DataReplySamples()) f(s);
 }
 
 }  // namespace wire

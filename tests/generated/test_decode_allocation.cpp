@@ -75,6 +75,21 @@ Bytes MotionWithEmptyJointCommands(std::uint32_t count) {
   return b;
 }
 
+/// XCDR2 little-endian stream sample with `count` empty joint records and no Cartesian ones.
+Bytes StreamWithEmptyJointRecords(std::uint32_t count) {
+  Payload p("00 07 00 00");
+  p.zeros(36).u32(0).u32(4 + 48 * count).u32(count).zeros(48 * std::size_t{count});
+  return p.u32(4).u32(0).zeros(8).bytes();
+}
+
+/// XCDR1 little-endian data-service reply with `count` empty texts.
+Bytes ReplyWithEmptyTexts(std::uint32_t count) {
+  Payload p;
+  p.u16(2).u8(1).u32(count);
+  for (std::uint32_t i = 0; i < count; ++i) p.u32(1).u8(0);
+  return p.u32(0).bytes();
+}
+
 TEST(DecodeAllocation, CraftedPayloadsStayWithinASmallMultipleOfTheirLength) {
   const struct {
     const char* name;
@@ -99,6 +114,16 @@ TEST(DecodeAllocation, CraftedPayloadsStayWithinASmallMultipleOfTheirLength) {
          return b;
        }(),
        [](const Bytes& b) { return DecodeCounting<zmt_msgs::msg::RPCRequest>(b); }},
+      {"2000 empty joint records", StreamWithEmptyJointRecords(2000),
+       [](const Bytes& b) { return DecodeCounting<talvor_qbx_msgs::msg::AllBasicStreamData>(b); }},
+      {"a joint-record count of 2^32-1",
+       [] {
+         Bytes b = StreamWithEmptyJointRecords(0);
+         return Patched(Patched(b, 44, 0xFFFFFFF8), 48, 0xFFFFFFFF);
+       }(),
+       [](const Bytes& b) { return DecodeCounting<talvor_qbx_msgs::msg::AllBasicStreamData>(b); }},
+      {"10000 empty texts in a data-service reply", ReplyWithEmptyTexts(10000),
+       [](const Bytes& b) { return DecodeCounting<talvor_qbx_msgs::msg::RPCReply>(b); }},
   };
   for (const auto& c : cases) {
     const Decoded d = c.decode(c.payload);
@@ -151,6 +176,12 @@ TEST(DecodeAllocation, AnAllocationFailureIsARefusedPayload) {
   EXPECT_TRUE(DecodeCounting<zmt_msgs::msg::RPCRequest>(large).accepted);
   for (std::size_t limit : {std::size_t{0}, std::size_t{100}, std::size_t{50000}, std::size_t{500000}}) {
     EXPECT_FALSE(DecodeCounting<zmt_msgs::msg::RPCRequest>(large, limit).accepted) << limit;
+  }
+  const Bytes stream = Encode(ArmStream(true), kXcdr2);
+  const Decoded whole = DecodeCounting<talvor_qbx_msgs::msg::AllBasicStreamData>(stream);
+  ASSERT_TRUE(whole.accepted);
+  for (std::size_t limit : {std::size_t{0}, whole.allocated / 2, whole.allocated - 1}) {
+    EXPECT_FALSE(DecodeCounting<talvor_qbx_msgs::msg::AllBasicStreamData>(stream, limit).accepted) << limit;
   }
 }
 

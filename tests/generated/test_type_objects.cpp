@@ -201,6 +201,51 @@ TEST_F(TypeObjects, NestedTypesAndCollectionsEnterDepthFirstInMemberOrder) {
       {"typedef member",
        {test_msgs::msg::register_Flags_type_identifier},
        {"anonymous_array_bool_8", "test_msgs::msg::flags__8", "test_msgs::msg::dds_::Flags_"}},
+      {"AllBasicStreamData",
+       {talvor_qbx_msgs::msg::register_AllBasicStreamData_type_identifier},
+       {"anonymous_array_bool_8", "talvor_qbx_msgs::msg::boolean_SystemStatus__8", "anonymous_array_bool_24",
+        "talvor_qbx_msgs::msg::boolean_SystemStatus__24", "talvor_qbx_msgs::msg::dds_::SystemStatus_",
+        "anonymous_sequence_uint16_t_unbounded", "anonymous_sequence_float_unbounded",
+        "talvor_qbx_msgs::msg::dds_::BasicJointData_",
+        "anonymous_sequence_talvor_qbx_msgs_msg_BasicJointData_unbounded", "anonymous_array_float_7",
+        "talvor_qbx_msgs::msg::float_BasicCartesianData__7", "anonymous_array_float_6",
+        "talvor_qbx_msgs::msg::float_BasicCartesianData__6", "talvor_qbx_msgs::msg::dds_::BasicCartesianData_",
+        "anonymous_sequence_talvor_qbx_msgs_msg_BasicCartesianData_unbounded", "builtin_interfaces::msg::dds_::Time_",
+        "talvor_qbx_msgs::msg::dds_::AllBasicStreamData_"}},
+      {"its records first, then AllBasicStreamData",
+       {builtin_interfaces::msg::register_Time_type_identifier,
+        talvor_qbx_msgs::msg::register_BasicCartesianData_type_identifier,
+        talvor_qbx_msgs::msg::register_BasicJointData_type_identifier,
+        talvor_qbx_msgs::msg::register_SystemStatus_type_identifier,
+        talvor_qbx_msgs::msg::register_AllBasicStreamData_type_identifier},
+       {"builtin_interfaces::msg::dds_::Time_", "anonymous_array_float_7",
+        "talvor_qbx_msgs::msg::float_BasicCartesianData__7", "anonymous_array_float_6",
+        "talvor_qbx_msgs::msg::float_BasicCartesianData__6", "talvor_qbx_msgs::msg::dds_::BasicCartesianData_",
+        "anonymous_sequence_float_unbounded", "talvor_qbx_msgs::msg::dds_::BasicJointData_",
+        "anonymous_array_bool_8", "talvor_qbx_msgs::msg::boolean_SystemStatus__8", "anonymous_array_bool_24",
+        "talvor_qbx_msgs::msg::boolean_SystemStatus__24", "talvor_qbx_msgs::msg::dds_::SystemStatus_",
+        "anonymous_sequence_uint16_t_unbounded", "anonymous_sequence_talvor_qbx_msgs_msg_BasicJointData_unbounded",
+        "anonymous_sequence_talvor_qbx_msgs_msg_BasicCartesianData_unbounded",
+        "talvor_qbx_msgs::msg::dds_::AllBasicStreamData_"}},
+      {"the 7-float alias, then BasicCartesianData",
+       {talvor_qbx_msgs::msg::register_float_BasicCartesianData__7_type_identifier,
+        talvor_qbx_msgs::msg::register_BasicCartesianData_type_identifier},
+       {"anonymous_array_float_7", "talvor_qbx_msgs::msg::float_BasicCartesianData__7", "anonymous_array_float_6",
+        "talvor_qbx_msgs::msg::float_BasicCartesianData__6", "talvor_qbx_msgs::msg::dds_::BasicCartesianData_"}},
+      {"CartesianCommands' arrays, then BasicCartesianData",
+       {zmt_msgs::msg::register_CartesianCommands_type_identifier,
+        talvor_qbx_msgs::msg::register_BasicCartesianData_type_identifier},
+       {"anonymous_array_float_7", "anonymous_array_float_6", "zmt_msgs::msg::dds_::CartesianCommands_",
+        "talvor_qbx_msgs::msg::float_BasicCartesianData__7", "talvor_qbx_msgs::msg::float_BasicCartesianData__6",
+        "talvor_qbx_msgs::msg::dds_::BasicCartesianData_"}},
+      {"EventLog", {talvor_qbx_msgs::msg::register_EventLog_type_identifier},
+       {"anonymous_string_unbounded", "talvor_qbx_msgs::msg::dds_::EventLog_"}},
+      {"data-service RPCRequest and RPCReply",
+       {talvor_qbx_msgs::msg::register_RPCRequest_type_identifier,
+        talvor_qbx_msgs::msg::register_RPCReply_type_identifier},
+       {"talvor_qbx_msgs::msg::dds_::RPCRequest_", "anonymous_string_unbounded",
+        "anonymous_sequence_anonymous_string_unbounded_unbounded", "anonymous_sequence_float_unbounded",
+        "talvor_qbx_msgs::msg::dds_::RPCReply_"}},
   };
   for (const auto& c : cases) {
     ScriptedRegistry registry;
@@ -225,6 +270,16 @@ TEST_F(TypeObjects, ARegisteredTypeIsOnlyLookedUpAgain) {
       {"zmt_msgs::msg::dds_::RPCReply_", [] { return std::make_unique<zmt_msgs::msg::RPCReplyPubSubType>(); }},
       {"zmt_msgs::msg::dds_::RealtimeStates_", [] { return std::make_unique<zmt_msgs::msg::RealtimeStatesPubSubType>(); }},
       {"std_msgs::msg::dds_::Bool_", [] { return std::make_unique<std_msgs::msg::BoolPubSubType>(); }},
+      {"builtin_interfaces::msg::dds_::Time_",
+       [] { return std::make_unique<builtin_interfaces::msg::TimePubSubType>(); }},
+      {"talvor_qbx_msgs::msg::dds_::AllBasicStreamData_",
+       [] { return std::make_unique<talvor_qbx_msgs::msg::AllBasicStreamDataPubSubType>(); }},
+      {"talvor_qbx_msgs::msg::dds_::EventLog_",
+       [] { return std::make_unique<talvor_qbx_msgs::msg::EventLogPubSubType>(); }},
+      {"talvor_qbx_msgs::msg::dds_::RPCRequest_",
+       [] { return std::make_unique<talvor_qbx_msgs::msg::RPCRequestPubSubType>(); }},
+      {"talvor_qbx_msgs::msg::dds_::RPCReply_",
+       [] { return std::make_unique<talvor_qbx_msgs::msg::RPCReplyPubSubType>(); }},
   };
   for (const auto& c : cases) {
     const auto first = c.make();
@@ -243,8 +298,14 @@ TEST_F(TypeObjects, ARegisteredTypeIsOnlyLookedUpAgain) {
 TEST_F(TypeObjects, StructuresAreFinalWithIndexedDiscardMembers) {
   Register(zmt_msgs::msg::register_MotionCommands_type_identifier);
   Register(std_msgs::msg::register_Bool_type_identifier);
+  Register(talvor_qbx_msgs::msg::register_AllBasicStreamData_type_identifier);
+  Register(talvor_qbx_msgs::msg::register_EventLog_type_identifier);
+  Register(talvor_qbx_msgs::msg::register_RPCReply_type_identifier);
   const TypeIdentifier float_sequence{Id::FULLY_DESCRIPTIVE, "anonymous_sequence_float_unbounded"};
   const TypeIdentifier boolean{Id::FULLY_DESCRIPTIVE, "_bool"};
+  const TypeIdentifier text{Id::FULLY_DESCRIPTIVE, "anonymous_string_unbounded"};
+  const TypeIdentifier pose{Id::COMPLETE, "talvor_qbx_msgs::msg::float_BasicCartesianData__7"};
+  const TypeIdentifier vector6{Id::COMPLETE, "talvor_qbx_msgs::msg::float_BasicCartesianData__6"};
   const struct {
     const char* type;
     std::vector<std::pair<std::string, TypeIdentifier>> members;
@@ -259,6 +320,35 @@ TEST_F(TypeObjects, StructuresAreFinalWithIndexedDiscardMembers) {
         {"joint_commands", {Id::COMPLETE, "anonymous_sequence_zmt_msgs_msg_JointCommands_unbounded"}},
         {"cartesian_commands", {Id::COMPLETE, "anonymous_sequence_zmt_msgs_msg_CartesianCommands_unbounded"}}}},
       {"std_msgs::msg::dds_::Bool_", {{"data", boolean}}},
+      {"builtin_interfaces::msg::dds_::Time_",
+       {{"sec", {Id::FULLY_DESCRIPTIVE, "_int32_t"}}, {"nanosec", {Id::FULLY_DESCRIPTIVE, "_uint32_t"}}}},
+      {"talvor_qbx_msgs::msg::dds_::SystemStatus_",
+       {{"system_state", {Id::FULLY_DESCRIPTIVE, "_uint16_t"}},
+        {"safety_state", {Id::FULLY_DESCRIPTIVE, "_int16_t"}},
+        {"safety_inputs", {Id::COMPLETE, "talvor_qbx_msgs::msg::boolean_SystemStatus__8"}},
+        {"digital_inputs", {Id::COMPLETE, "talvor_qbx_msgs::msg::boolean_SystemStatus__24"}}}},
+      {"talvor_qbx_msgs::msg::dds_::BasicJointData_",
+       {{"link_position", float_sequence}, {"motor_position", float_sequence}, {"link_velocity", float_sequence},
+        {"motor_velocity", float_sequence}, {"torque", float_sequence}, {"torque_dot", float_sequence},
+        {"torque_ext", float_sequence}, {"torque_interact", float_sequence}, {"torque_des", float_sequence},
+        {"temperature", float_sequence}, {"link_contact_force", float_sequence},
+        {"link_contact_pos", float_sequence}}},
+      {"talvor_qbx_msgs::msg::dds_::BasicCartesianData_",
+       {{"flange_pose", pose}, {"tcp_pose", pose}, {"tcp_twist", vector6}, {"tcp_wrench_local", vector6},
+        {"raw_tcp_wrench_local", vector6}, {"raw_ft_sensor", vector6}}},
+      {"talvor_qbx_msgs::msg::dds_::AllBasicStreamData_",
+       {{"system_status", {Id::COMPLETE, "talvor_qbx_msgs::msg::dds_::SystemStatus_"}},
+        {"joint_groups", {Id::FULLY_DESCRIPTIVE, "anonymous_sequence_uint16_t_unbounded"}},
+        {"joint_data", {Id::COMPLETE, "anonymous_sequence_talvor_qbx_msgs_msg_BasicJointData_unbounded"}},
+        {"cartesian_data", {Id::COMPLETE, "anonymous_sequence_talvor_qbx_msgs_msg_BasicCartesianData_unbounded"}},
+        {"server_time", {Id::COMPLETE, "builtin_interfaces::msg::dds_::Time_"}}}},
+      {"talvor_qbx_msgs::msg::dds_::EventLog_",
+       {{"level", {Id::FULLY_DESCRIPTIVE, "_uint16_t"}}, {"id", {Id::FULLY_DESCRIPTIVE, "_int32_t"}},
+        {"description", text}, {"consequences", text}, {"probable_causes", text}, {"recommended_actions", text}}},
+      {"talvor_qbx_msgs::msg::dds_::RPCReply_",
+       {{"request_id", {Id::FULLY_DESCRIPTIVE, "_uint16_t"}}, {"success", boolean},
+        {"string_container", {Id::FULLY_DESCRIPTIVE, "anonymous_sequence_anonymous_string_unbounded_unbounded"}},
+        {"float_container", float_sequence}}},
   };
   for (const auto& c : cases) {
     const TypeObject object = Object(c.type);
@@ -278,6 +368,7 @@ TEST_F(TypeObjects, CollectionsCarryBoundFormEquivalenceAndElement) {
   Register(zmt_msgs::msg::register_MotionCommands_type_identifier);
   Register(zmt_msgs::msg::register_RPCRequest_type_identifier);
   Register(test_msgs::msg::register_Flags_type_identifier);
+  Register(talvor_qbx_msgs::msg::register_AllBasicStreamData_type_identifier);
   using K = TypeObject::Kind;
   const struct {
     const char* name;
@@ -306,6 +397,16 @@ TEST_F(TypeObjects, CollectionsCarryBoundFormEquivalenceAndElement) {
        {Id::FULLY_DESCRIPTIVE, "_uint8_t"}, {{Id::FULLY_DESCRIPTIVE, "anonymous_sequence_uint8_t_1000000"}, {}}},
       {"test_msgs::msg::flags__8", K::ALIAS, 0, false, EquivalenceKind::NONE,
        {Id::FULLY_DESCRIPTIVE, "anonymous_array_bool_8"}, Hashed("test_msgs::msg::flags__8")},
+      {"anonymous_array_bool_24", K::ARRAY, 24, false, EquivalenceKind::BOTH, {Id::FULLY_DESCRIPTIVE, "_bool"},
+       {{Id::FULLY_DESCRIPTIVE, "anonymous_array_bool_24"}, {}}},
+      {"talvor_qbx_msgs::msg::boolean_SystemStatus__24", K::ALIAS, 0, false, EquivalenceKind::NONE,
+       {Id::FULLY_DESCRIPTIVE, "anonymous_array_bool_24"}, Hashed("talvor_qbx_msgs::msg::boolean_SystemStatus__24")},
+      {"talvor_qbx_msgs::msg::float_BasicCartesianData__7", K::ALIAS, 0, false, EquivalenceKind::NONE,
+       {Id::FULLY_DESCRIPTIVE, "anonymous_array_float_7"},
+       Hashed("talvor_qbx_msgs::msg::float_BasicCartesianData__7")},
+      {"anonymous_sequence_talvor_qbx_msgs_msg_BasicCartesianData_unbounded", K::SEQUENCE, 0, false,
+       EquivalenceKind::COMPLETE, {Id::COMPLETE, "talvor_qbx_msgs::msg::dds_::BasicCartesianData_"},
+       Hashed("anonymous_sequence_talvor_qbx_msgs_msg_BasicCartesianData_unbounded")},
   };
   for (const auto& c : cases) {
     const TypeObject object = Object(c.name);
@@ -332,6 +433,10 @@ TEST_F(TypeObjects, ProblemsAreLoggedAsErrorsAndStopWhereTheyMust) {
     r.hide(name, true);  // registered by someone else between lookup and registration
   };
   const char* motion_source = "build/generated/zmt_msgs/msg/MotionCommandsTypeObjectSupport";
+  const char* status_source = "build/generated/talvor_qbx_msgs/msg/SystemStatusTypeObjectSupport";
+  const char* cartesian_source = "build/generated/talvor_qbx_msgs/msg/BasicCartesianDataTypeObjectSupport";
+  const char* stream_source = "build/generated/talvor_qbx_msgs/msg/AllBasicStreamDataTypeObjectSupport";
+  const char* event_source = "build/generated/talvor_qbx_msgs/msg/EventLogTypeObjectSupport";
   const struct {
     const char* name;
     std::function<void(ScriptedRegistry&)> setup;
@@ -397,6 +502,73 @@ TEST_F(TypeObjects, ProblemsAreLoggedAsErrorsAndStopWhereTheyMust) {
       {"typedef's array without identifier", [](ScriptedRegistry& r) { r.hollow("anonymous_array_bool_8"); },
        test_msgs::msg::register_flags__8_type_identifier, "build/generated/test_msgs/msg/FlagsTypeObjectSupport",
        "register_flags__8_type_identifier", {"test_msgs::msg::flags__8 related TypeIdentifier inconsistent."}, false},
+      {"time: int32 unknown", [](ScriptedRegistry& r) { r.hide("_int32_t", false); },
+       builtin_interfaces::msg::register_Time_type_identifier,
+       "build/generated/builtin_interfaces/msg/TimeTypeObjectSupport", "register_Time_type_identifier",
+       {"sec Structure member TypeIdentifier unknown to TypeObjectRegistry."}, false},
+      {"stream status: alias without identifier",
+       [](ScriptedRegistry& r) { r.hollow("talvor_qbx_msgs::msg::boolean_SystemStatus__8"); },
+       talvor_qbx_msgs::msg::register_SystemStatus_type_identifier, status_source,
+       "register_SystemStatus_type_identifier", {"Structure safety_inputs member TypeIdentifier inconsistent."},
+       false},
+      {"stream status: int16 unknown", [](ScriptedRegistry& r) { r.hide("_int16_t", false); },
+       talvor_qbx_msgs::msg::register_SystemStatus_type_identifier, status_source,
+       "register_SystemStatus_type_identifier",
+       {"safety_state Structure member TypeIdentifier unknown to TypeObjectRegistry."}, false},
+      {"24 inputs: array taken by another type", [&](ScriptedRegistry& r) { taken(r, "anonymous_array_bool_24"); },
+       talvor_qbx_msgs::msg::register_boolean_SystemStatus__24_type_identifier, status_source,
+       "register_boolean_SystemStatus__24_type_identifier",
+       {"anonymous_array_bool_24 already registered in TypeObjectRegistry for a different type."}, true},
+      {"8 inputs: boolean unknown", [](ScriptedRegistry& r) { r.hide("_bool", false); },
+       talvor_qbx_msgs::msg::register_boolean_SystemStatus__8_type_identifier, status_source,
+       "register_boolean_SystemStatus__8_type_identifier",
+       {"Array element TypeIdentifier unknown to TypeObjectRegistry."}, false},
+      {"pose alias taken by another type",
+       [&](ScriptedRegistry& r) { taken(r, "talvor_qbx_msgs::msg::float_BasicCartesianData__7"); },
+       talvor_qbx_msgs::msg::register_float_BasicCartesianData__7_type_identifier, cartesian_source,
+       "register_float_BasicCartesianData__7_type_identifier",
+       {"talvor_qbx_msgs::msg::float_BasicCartesianData__7 already registered in TypeObjectRegistry for a "
+        "different type."},
+       false},
+      {"6-float array without identifier", [](ScriptedRegistry& r) { r.hollow("anonymous_array_float_6"); },
+       talvor_qbx_msgs::msg::register_float_BasicCartesianData__6_type_identifier, cartesian_source,
+       "register_float_BasicCartesianData__6_type_identifier",
+       {"talvor_qbx_msgs::msg::float_BasicCartesianData__6 related TypeIdentifier inconsistent."}, false},
+      {"joint data: float unknown", [](ScriptedRegistry& r) { r.hide("_float", false); },
+       talvor_qbx_msgs::msg::register_BasicJointData_type_identifier,
+       "build/generated/talvor_qbx_msgs/msg/BasicJointDataTypeObjectSupport",
+       "register_BasicJointData_type_identifier", {"Sequence element TypeIdentifier unknown to TypeObjectRegistry."},
+       false},
+      {"stream data: time without identifier",
+       [](ScriptedRegistry& r) { r.hollow("builtin_interfaces::msg::dds_::Time_"); },
+       talvor_qbx_msgs::msg::register_AllBasicStreamData_type_identifier, stream_source,
+       "register_AllBasicStreamData_type_identifier", {"Structure server_time member TypeIdentifier inconsistent."},
+       false},
+      {"stream data taken by another type",
+       [&](ScriptedRegistry& r) { taken(r, "talvor_qbx_msgs::msg::dds_::AllBasicStreamData_"); },
+       talvor_qbx_msgs::msg::register_AllBasicStreamData_type_identifier, stream_source,
+       "register_AllBasicStreamData_type_identifier",
+       {"talvor_qbx_msgs::msg::AllBasicStreamData already registered in TypeObjectRegistry for a different type."},
+       false},
+      {"event log: uint16 unknown", [](ScriptedRegistry& r) { r.hide("_uint16_t", false); },
+       talvor_qbx_msgs::msg::register_EventLog_type_identifier, event_source, "register_EventLog_type_identifier",
+       {"level Structure member TypeIdentifier unknown to TypeObjectRegistry."}, false},
+      {"event log: texts' string taken by another type",
+       [&](ScriptedRegistry& r) { taken(r, "anonymous_string_unbounded"); },
+       talvor_qbx_msgs::msg::register_EventLog_type_identifier, event_source, "register_EventLog_type_identifier",
+       {"anonymous_string_unbounded already registered in TypeObjectRegistry for a different type."}, true},
+      {"data-service reply: text sequence taken by another type",
+       [&](ScriptedRegistry& r) { taken(r, "anonymous_sequence_anonymous_string_unbounded_unbounded"); },
+       talvor_qbx_msgs::msg::register_RPCReply_type_identifier,
+       "build/generated/talvor_qbx_msgs/msg/RPCReplyTypeObjectSupport", "register_RPCReply_type_identifier",
+       {"anonymous_sequence_anonymous_string_unbounded_unbounded already registered in TypeObjectRegistry for a "
+        "different type."},
+       true},
+      {"data-service request taken by another type",
+       [&](ScriptedRegistry& r) { taken(r, "talvor_qbx_msgs::msg::dds_::RPCRequest_"); },
+       talvor_qbx_msgs::msg::register_RPCRequest_type_identifier,
+       "build/generated/talvor_qbx_msgs/msg/RPCRequestTypeObjectSupport", "register_RPCRequest_type_identifier",
+       {"talvor_qbx_msgs::msg::RPCRequest already registered in TypeObjectRegistry for a different type."}, false},
   };
   for (const auto& c : cases) {
     {

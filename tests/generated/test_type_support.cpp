@@ -59,6 +59,18 @@ std::vector<TypeRow> Rows() {
       Row<GripperStates>("zmt_msgs::msg::dds_::GripperStates_", 16, true, true, true, true),
       Row<RealtimeStates>("zmt_msgs::msg::dds_::RealtimeStates_", 36, true, false, false, false),
       Row<std_msgs::msg::Bool>("std_msgs::msg::dds_::Bool_", 8, true, true, true, true),
+      Row<builtin_interfaces::msg::Time>("builtin_interfaces::msg::dds_::Time_", 12, true, true, true, true),
+      Row<talvor_qbx_msgs::msg::SystemStatus>("talvor_qbx_msgs::msg::dds_::SystemStatus_", 40, true, true, true,
+                                              true),
+      Row<talvor_qbx_msgs::msg::BasicJointData>("talvor_qbx_msgs::msg::dds_::BasicJointData_", 52, false, false,
+                                                false, false),
+      Row<talvor_qbx_msgs::msg::BasicCartesianData>("talvor_qbx_msgs::msg::dds_::BasicCartesianData_", 156, true,
+                                                    true, true, true),
+      Row<talvor_qbx_msgs::msg::AllBasicStreamData>("talvor_qbx_msgs::msg::dds_::AllBasicStreamData_", 68, false,
+                                                    false, false, false),
+      Row<talvor_qbx_msgs::msg::EventLog>("talvor_qbx_msgs::msg::dds_::EventLog_", 1052, false, false, false, false),
+      Row<talvor_qbx_msgs::msg::RPCRequest>("talvor_qbx_msgs::msg::dds_::RPCRequest_", 8, true, true, true, true),
+      Row<talvor_qbx_msgs::msg::RPCReply>("talvor_qbx_msgs::msg::dds_::RPCReply_", 20, false, false, false, false),
   };
 }
 
@@ -83,7 +95,7 @@ TEST(TypeSupport, ConstantsAndAnswersOfEveryType) {
 TEST(TypeSupport, ConstructSampleBuildsDefaultsOnlyForBoundedTypes) {
   for (const TypeRow& row : Rows()) {
     const auto type = row.make();
-    alignas(std::max_align_t) unsigned char memory[256];
+    alignas(std::max_align_t) unsigned char memory[512];
     ASSERT_LE(row.sample_size, sizeof(memory));
     std::memset(memory, 0xAB, sizeof(memory));
     EXPECT_EQ(type->construct_sample(memory), row.bounded) << row.type_name;
@@ -152,6 +164,13 @@ TEST(TypeSupport, MiddlewareTypeSupportTakesOwnershipAndKeepsTheName) {
   SerializedPayload payload(support.get_serialized_size_provider(&sample)());
   EXPECT_TRUE(support.serialize(&sample, &payload));
   EXPECT_EQ(payload.length, 60U);
+
+  eprosima::fastdds::dds::TypeSupport stream(new talvor_qbx_msgs::msg::AllBasicStreamDataPubSubType());
+  EXPECT_EQ(stream.get_type_name(), "talvor_qbx_msgs::msg::dds_::AllBasicStreamData_");
+  talvor_qbx_msgs::msg::AllBasicStreamData one_group = OneGroupStream();
+  SerializedPayload stream_payload(stream.get_serialized_size_provider(&one_group)());
+  EXPECT_TRUE(stream.serialize(&one_group, &stream_payload));
+  EXPECT_EQ(stream_payload.length, 264U);
 }
 
 }  // namespace

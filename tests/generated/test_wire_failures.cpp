@@ -15,39 +15,18 @@
 namespace {
 
 using namespace wire;
+using talvor_qbx_msgs::msg::AllBasicStreamData;
+using talvor_qbx_msgs::msg::EventLog;
 using zmt_msgs::msg::MotionCommands;
 using zmt_msgs::msg::RPCReply;
 using zmt_msgs::msg::RPCRequest;
 
-/// Little-endian XCDR1 payload assembled field by field.
-class Payload {
- public:
-  Payload() : bytes_(Hex("00 01 00 00")) {}
-  Payload& u8(std::uint8_t v) { return put(&v, 1); }
-  Payload& u16(std::uint16_t v) { return align(2).put(&v, 2); }
-  Payload& u32(std::uint32_t v) { return align(4).put(&v, 4); }
-  Payload& text(const std::string& chars) {  // characters as given, no length
-    return put(chars.data(), chars.size());
-  }
-  Payload& zeros(std::size_t n) {
-    bytes_.insert(bytes_.end(), n, 0);
-    return *this;
-  }
-  Payload& default_tool() { return u32(1).u8(0).align(4).zeros(68); }
-  Bytes bytes() const { return bytes_; }
-
- private:
-  Payload& align(std::size_t n) {
-    while ((bytes_.size() - 4) % n != 0) bytes_.push_back(0);
-    return *this;
-  }
-  Payload& put(const void* data, std::size_t size) {
-    const auto* p = static_cast<const std::uint8_t*>(data);
-    bytes_.insert(bytes_.end(), p, p + size);
-    return *this;
-  }
-  Bytes bytes_;
-};
+/// True when `bytes` decodes as a T.
+template <class T>
+bool Decodes(const Bytes& bytes) {
+  T sample;
+  return Decode(bytes, sample);
+}
 
 /// A request whose long texts and raw bytes are given on the wire as is.
 Bytes RequestPayload(const std::vector<std::string>& long_texts, std::size_t raw_bytes) {
@@ -64,12 +43,6 @@ Bytes ReplyPayload(std::size_t raw_bytes) {
   Payload p;
   p.u32(1).u8(1).u32(0).u32(0).u32(0).u32(static_cast<std::uint32_t>(raw_bytes)).zeros(raw_bytes);
   return p.default_tool().bytes();
-}
-
-/// `bytes` with the 32-bit little-endian value at payload offset `at` replaced.
-Bytes Patched(Bytes bytes, std::size_t at, std::uint32_t value) {
-  std::memcpy(bytes.data() + at, &value, 4);
-  return bytes;
 }
 
 TEST(WireFailures, EveryTruncatedPayloadIsRefused) {
@@ -106,27 +79,48 @@ TEST(WireFailures, OnlyPlainCdrHeadersOfEitherVersionAreAccepted) {
 }
 
 TEST(WireFailures, ADheaderMustAccountExactlyForItsSequence) {
-  // One-group MotionCommands in XCDR2: the DHEADER of joint_commands (34) at
-  // payload offset 20, that of cartesian_commands (4, count 0) at 60.
-  const Bytes valid = Encode(OneGroupExample(), kXcdr2);
+  // XCDR2 payloads and the offsets of their DHEADERs: one-group MotionCommands,
+  // joint_commands (34) at 20 and cartesian_commands (4, count 0) at 60; the
+  // one-group stream sample, joint_data (52) at 48 and cartesian_data (156) at
+  // 104; the default stream sample, 4 and 4 at 44 and 52; the data-service
+  // reply with the text "ab", string_container (11) at 8.
+  const Bytes motion = Encode(OneGroupExample(), kXcdr2);
+  const Bytes stream = Encode(OneGroupStream(), kXcdr2);
+  const Bytes empty_stream = Encode(AllBasicStreamData{}, kXcdr2);
+  const Bytes reply = Encode(DataReply(2, {"ab"}, {}), kXcdr2);
+  const Bytes empty_reply = Encode(talvor_qbx_msgs::msg::RPCReply{}, kXcdr2);
   const struct {
     const char* name;
+    const Bytes& valid;
+    std::function<bool(const Bytes&)> decodes;
     std::size_t at;
     std::uint32_t value;
     bool accepted;
   } cases[] = {
-      {"joint_commands as written", 20, 34, true},
-      {"joint_commands 4 short", 20, 30, false},
-      {"joint_commands 4 long", 20, 38, false},
-      {"joint_commands 0", 20, 0, false},
-      {"joint_commands beyond the payload", 20, 0xFFFFFFFF, false},
-      {"cartesian_commands as written", 60, 4, true},
-      {"cartesian_commands claims 8 for no element", 60, 8, false},
-      {"cartesian_commands 0", 60, 0, false},
+      {"joint_commands as written", motion, Decodes<MotionCommands>, 20, 34, true},
+      {"joint_commands 4 short", motion, Decodes<MotionCommands>, 20, 30, false},
+      {"joint_commands 4 long", motion, Decodes<MotionCommands>, 20, 38, false},
+      {"joint_commands 0", motion, Decodes<MotionCommands>, 20, 0, false},
+      {"joint_commands beyond the payload", motion, Decodes<MotionCommands>, 20, 0xFFFFFFFF, false},
+      {"cartesian_commands as written", motion, Decodes<MotionCommands>, 60, 4, true},
+      {"cartesian_commands claims 8 for no element", motion, Decodes<MotionCommands>, 60, 8, false},
+      {"cartesian_commands 0", motion, Decodes<MotionCommands>, 60, 0, false},
+      {"joint_data as written", stream, Decodes<AllBasicStreamData>, 48, 52, true},
+      {"joint_data 4 short", stream, Decodes<AllBasicStreamData>, 48, 48, false},
+      {"joint_data 4 long", stream, Decodes<AllBasicStreamData>, 48, 56, false},
+      {"cartesian_data as written", stream, Decodes<AllBasicStreamData>, 104, 156, true},
+      {"cartesian_data 4 short", stream, Decodes<AllBasicStreamData>, 104, 152, false},
+      {"cartesian_data 4 long", stream, Decodes<AllBasicStreamData>, 104, 160, false},
+      {"no joint_data, as written", empty_stream, Decodes<AllBasicStreamData>, 44, 4, true},
+      {"no joint_data, 8 claimed", empty_stream, Decodes<AllBasicStreamData>, 44, 8, false},
+      {"no cartesian_data, 12 claimed", empty_stream, Decodes<AllBasicStreamData>, 52, 12, false},
+      {"string_container as written", reply, Decodes<talvor_qbx_msgs::msg::RPCReply>, 8, 11, true},
+      {"string_container 1 short", reply, Decodes<talvor_qbx_msgs::msg::RPCReply>, 8, 10, false},
+      {"string_container with the gap after it", reply, Decodes<talvor_qbx_msgs::msg::RPCReply>, 8, 12, false},
+      {"no strings, 8 claimed", empty_reply, Decodes<talvor_qbx_msgs::msg::RPCReply>, 8, 8, false},
   };
   for (const auto& c : cases) {
-    MotionCommands decoded;
-    EXPECT_EQ(Decode(Patched(valid, c.at, c.value), decoded), c.accepted) << c.name;
+    EXPECT_EQ(c.decodes(Patched(c.valid, c.at, c.value)), c.accepted) << c.name;
   }
 }
 
@@ -166,6 +160,32 @@ TEST(WireFailures, CountsBeyondTheBytesLeftAreRefusedBeforeAnythingIsReserved) {
     EXPECT_EQ(decoded.string_args.capacity(), 0U) << c.name;
     EXPECT_EQ(decoded.raw_bytes_arg.capacity(), 0U) << c.name;
   }
+  const Bytes stream1 = Encode(AllBasicStreamData{}, kXcdr1);  // counts at 40, 44, 48
+  const Bytes stream2 = Encode(AllBasicStreamData{}, kXcdr2);  // count at 40; DHEADERs at 44 and 52
+  const struct {
+    const char* name;
+    Bytes payload;
+  } stream_cases[] = {
+      {"1000 joint groups", Patched(stream1, 40, 1000)},
+      {"2^31 joint records", Patched(stream1, 44, 0x80000000)},
+      {"one Cartesian record without its bytes", Patched(stream1, 48, 1)},
+      {"one Cartesian record without its bytes, XCDR2", Patched(Patched(stream2, 52, 4 + 152), 56, 1)},
+      {"joint records beyond their DHEADER", Patched(stream2, 48, 1000)},
+      {"Cartesian DHEADER beyond the payload", Patched(Patched(stream2, 52, 0xFFFFFF00), 56, 1000)},
+  };
+  for (const auto& c : stream_cases) {
+    AllBasicStreamData decoded;
+    EXPECT_FALSE(Decode(c.payload, decoded)) << c.name;
+    EXPECT_EQ(decoded.joint_groups.capacity(), 0U) << c.name;
+    EXPECT_EQ(decoded.joint_data.capacity(), 0U) << c.name;
+    EXPECT_EQ(decoded.cartesian_data.capacity(), 0U) << c.name;
+  }
+  talvor_qbx_msgs::msg::RPCReply reply;
+  EXPECT_FALSE(Decode(Patched(Encode(reply, kXcdr1), 8, 0x40000000), reply));  // 2^30 texts
+  EXPECT_EQ(reply.string_container.capacity(), 0U);
+  EventLog event;
+  EXPECT_FALSE(Decode(Patched(Encode(event, kXcdr1), 12, 0xFFFFFFF0), event));  // description length
+  EXPECT_TRUE(event.description.empty());
 }
 
 TEST(WireFailures, ReadersRefuseSamplesOverADeclaredBound) {
@@ -238,6 +258,9 @@ TEST(WireFailures, AStringWithAnEmbeddedNulIsRefusedOnWrite) {
   request_argument.string_args = {"ok", with_nul};
   RPCReply reply;
   reply.string_container = {with_nul};
+  EventLog event;
+  event.recommended_actions = with_nul;
+  talvor_qbx_msgs::msg::RPCReply data_reply = DataReply(3, {"a", with_nul}, {});
   const struct {
     const char* name;
     std::function<Bytes(DataRepresentationId)> encode;
@@ -250,6 +273,10 @@ TEST(WireFailures, AStringWithAnEmbeddedNulIsRefusedOnWrite) {
        [&] { EncodeWithStream(request_argument, CdrVersion::XCDR2, ByteOrder::LITTLE); }},
       {"reply text", [&](auto r) { return Encode(reply, r); },
        [&] { EncodeWithStream(reply, CdrVersion::XCDR1, ByteOrder::LITTLE); }},
+      {"event text", [&](auto r) { return Encode(event, r); },
+       [&] { EncodeWithStream(event, CdrVersion::XCDR2, ByteOrder::BIG); }},
+      {"data-service reply text", [&](auto r) { return Encode(data_reply, r); },
+       [&] { EncodeWithStream(data_reply, CdrVersion::XCDR2, ByteOrder::LITTLE); }},
   };
   for (const auto& c : cases) {
     EXPECT_TRUE(c.encode(kXcdr1).empty()) << c.name;
@@ -263,7 +290,7 @@ TEST(WireFailures, AStringWithAnEmbeddedNulIsRefusedOnWrite) {
   }
 }
 
-TEST(WireFailures, LongTextsKeepTheirCStringWhenAssignedAndWhenRead) {
+TEST(WireFailures, LongTextsKeepTheirCStringWhenAssigned) {
   RPCRequest request;
   request.long_string_args.emplace_back(std::string("ab\0cd", 5));
   request.long_string_args.emplace_back(std::string(10001, 'z'));
@@ -274,27 +301,80 @@ TEST(WireFailures, LongTextsKeepTheirCStringWhenAssignedAndWhenRead) {
   RPCRequest decoded;
   ASSERT_TRUE(Decode(bytes, decoded));
   EXPECT_TRUE(decoded == request);
+}
 
+/// Decodes `bytes` as T and takes the text that `pick` chooses; false unless
+/// the decoded sample also encodes again and decodes to itself.
+template <class T>
+bool ReadText(const Bytes& bytes, const std::function<std::string(const T&)>& pick, std::string& text) {
+  T sample;
+  T again;
+  if (!Decode(bytes, sample) || !Decode(Encode(sample, kXcdr2), again) || !(again == sample)) {
+    return false;
+  }
+  text = pick(sample);
+  return true;
+}
+
+TEST(WireFailures, EveryTextIsReadAsACStringThatEncodesAgain) {
+  using Text = std::function<void(Payload&)>;
   const struct {
     const char* name;
-    std::function<void(Payload&)> element;
-    const char* text;
-  } cases[] = {
+    Text text;
+    const char* expected;
+  } encodings[] = {
       {"terminated", [](Payload& p) { p.u32(3).text("ab").u8(0); }, "ab"},
       {"without its NUL", [](Payload& p) { p.u32(2).text("ab"); }, "ab"},
       {"length 0", [](Payload& p) { p.u32(0); }, ""},
       {"NUL inside", [](Payload& p) { p.u32(5).text("a").u8(0).text("b").u8(0).u8(0); }, "a"},
+      {"NULs only", [](Payload& p) { p.u32(4).zeros(4); }, ""},
   };
-  for (const auto& c : cases) {
-    Payload p;
-    p.u16(1).u32(0).u32(0).u32(0).u32(0).u32(1);
-    c.element(p);
-    p.u32(0).default_tool();
-    RPCRequest read;
-    ASSERT_TRUE(Decode(p.bytes(), read)) << c.name;
-    ASSERT_EQ(read.long_string_args.size(), 1U) << c.name;
-    EXPECT_STREQ(read.long_string_args[0].c_str(), c.text) << c.name;
-    EXPECT_EQ(read.long_string_args[0].size(), std::strlen(c.text)) << c.name;
+  const struct {
+    const char* name;
+    std::function<bool(const Text&, std::string&)> read;
+  } carriers[] = {
+      {"long text argument",
+       [](const Text& text, std::string& out) {
+         Payload p;
+         p.u16(1).u32(0).u32(0).u32(0).u32(0).u32(1);
+         text(p);
+         p.u32(0).default_tool();
+         return ReadText<RPCRequest>(
+             p.bytes(), [](const RPCRequest& r) { return std::string(r.long_string_args.at(0).c_str(),
+                                                                     r.long_string_args.at(0).size()); },
+             out);
+       }},
+      {"tool name",
+       [](const Text& text, std::string& out) {
+         Payload p;
+         text(p);
+         p.u32(0).zeros(64);
+         return ReadText<zmt_msgs::msg::ToolParams>(p.bytes(), [](const auto& t) { return t.name; }, out);
+       }},
+      {"event description",
+       [](const Text& text, std::string& out) {
+         Payload p;
+         p.u16(3).u32(7);
+         text(p);
+         p.u32(1).u8(0).u32(1).u8(0).u32(1).u8(0);
+         return ReadText<EventLog>(p.bytes(), [](const EventLog& e) { return e.description; }, out);
+       }},
+      {"data-service reply text",
+       [](const Text& text, std::string& out) {
+         Payload p;
+         p.u16(3).u8(1).u32(1);
+         text(p);
+         p.u32(0);
+         return ReadText<talvor_qbx_msgs::msg::RPCReply>(
+             p.bytes(), [](const auto& r) { return r.string_container.at(0); }, out);
+       }},
+  };
+  for (const auto& carrier : carriers) {
+    for (const auto& encoding : encodings) {
+      std::string text = "unread";
+      EXPECT_TRUE(carrier.read(encoding.text, text)) << carrier.name << ", " << encoding.name;
+      EXPECT_EQ(text, encoding.expected) << carrier.name << ", " << encoding.name;
+    }
   }
 }
 
@@ -310,6 +390,8 @@ TEST(WireFailures, BooleansOtherThanZeroOrOneAreRefused) {
   }
   zmt_msgs::msg::GripperStates gripper;
   EXPECT_FALSE(Decode(Hex("00 01 00 00 | 00 00 00 00 | 00 00 00 00 | 80"), gripper));
+  talvor_qbx_msgs::msg::SystemStatus status;
+  EXPECT_FALSE(Decode(Patched(Encode(status, kXcdr1), 8, 0x00020000), status));  // safety input 6
 }
 
 TEST(WireFailures, APayloadTooSmallForTheSampleIsRefusedAndLeftAlone) {

@@ -1,6 +1,7 @@
 #pragma once
-// Helpers of the message tests: payloads as byte vectors, hex texts, the
-// type support of each message, and reference encodings by Fast CDR 1.0's Cdr.
+// Helpers of the message tests: payloads as byte vectors, hex texts, payloads
+// assembled field by field, the type support of each message, and reference
+// encodings by Fast CDR 1.0's Cdr.
 
 #include <cctype>
 #include <cstdint>
@@ -12,7 +13,12 @@
 #include <fastcdr/Cdr.h>
 #include <fastcdr/FastBuffer.h>
 
+#include "generated/builtin_interfaces/msg/Time.hpp"
 #include "generated/std_msgs/msg/Bool.hpp"
+#include "generated/talvor_qbx_msgs/msg/AllBasicStreamData.hpp"
+#include "generated/talvor_qbx_msgs/msg/EventLog.hpp"
+#include "generated/talvor_qbx_msgs/msg/RPCReply.hpp"
+#include "generated/talvor_qbx_msgs/msg/RPCRequest.hpp"
 #include "generated/zmt_msgs/msg/MotionCommands.hpp"
 #include "generated/zmt_msgs/msg/RPCReply.hpp"
 #include "generated/zmt_msgs/msg/RPCRequest.hpp"
@@ -52,6 +58,44 @@ inline std::string ToHex(const Bytes& bytes) {
     out << digits[b >> 4] << digits[b & 15] << ' ';
   }
   return out.str();
+}
+
+/// Little-endian payload assembled field by field after `header` (XCDR1 by
+/// default); alignment counts from the end of the header.
+class Payload {
+ public:
+  explicit Payload(const char* header = "00 01 00 00") : bytes_(Hex(header)) {}
+  Payload& u8(std::uint8_t v) { return put(&v, 1); }
+  Payload& u16(std::uint16_t v) { return align(2).put(&v, 2); }
+  Payload& u32(std::uint32_t v) { return align(4).put(&v, 4); }
+  Payload& f32(float v) { return align(4).put(&v, 4); }
+  Payload& text(const std::string& chars) {  // characters as given, no length
+    return put(chars.data(), chars.size());
+  }
+  Payload& zeros(std::size_t n) {
+    bytes_.insert(bytes_.end(), n, 0);
+    return *this;
+  }
+  Payload& default_tool() { return u32(1).u8(0).align(4).zeros(68); }
+  Bytes bytes() const { return bytes_; }
+
+ private:
+  Payload& align(std::size_t n) {
+    while ((bytes_.size() - 4) % n != 0) bytes_.push_back(0);
+    return *this;
+  }
+  Payload& put(const void* data, std::size_t size) {
+    const auto* p = static_cast<const std::uint8_t*>(data);
+    bytes_.insert(bytes_.end(), p, p + size);
+    return *this;
+  }
+  Bytes bytes_;
+};
+
+/// `bytes` with the 32-bit little-endian value at payload offset `at` replaced.
+inline Bytes Patched(Bytes bytes, std::size_t at, std::uint32_t value) {
+  std::memcpy(bytes.data() + at, &value, 4);
+  return bytes;
 }
 
 /// The type support class of each message.
@@ -96,6 +140,39 @@ struct PubSubOf<zmt_msgs::msg::GripperStates> {
 template <>
 struct PubSubOf<zmt_msgs::msg::RealtimeStates> {
   using type = zmt_msgs::msg::RealtimeStatesPubSubType;
+};
+
+template <>
+struct PubSubOf<builtin_interfaces::msg::Time> {
+  using type = builtin_interfaces::msg::TimePubSubType;
+};
+template <>
+struct PubSubOf<talvor_qbx_msgs::msg::SystemStatus> {
+  using type = talvor_qbx_msgs::msg::SystemStatusPubSubType;
+};
+template <>
+struct PubSubOf<talvor_qbx_msgs::msg::BasicJointData> {
+  using type = talvor_qbx_msgs::msg::BasicJointDataPubSubType;
+};
+template <>
+struct PubSubOf<talvor_qbx_msgs::msg::BasicCartesianData> {
+  using type = talvor_qbx_msgs::msg::BasicCartesianDataPubSubType;
+};
+template <>
+struct PubSubOf<talvor_qbx_msgs::msg::AllBasicStreamData> {
+  using type = talvor_qbx_msgs::msg::AllBasicStreamDataPubSubType;
+};
+template <>
+struct PubSubOf<talvor_qbx_msgs::msg::EventLog> {
+  using type = talvor_qbx_msgs::msg::EventLogPubSubType;
+};
+template <>
+struct PubSubOf<talvor_qbx_msgs::msg::RPCRequest> {
+  using type = talvor_qbx_msgs::msg::RPCRequestPubSubType;
+};
+template <>
+struct PubSubOf<talvor_qbx_msgs::msg::RPCReply> {
+  using type = talvor_qbx_msgs::msg::RPCReplyPubSubType;
 };
 
 /// Payload through the type support; empty when serialize refuses. The
@@ -197,6 +274,41 @@ inline void Reference(Cdr& cdr, const zmt_msgs::msg::RealtimeStates& m) {
   Reference(cdr, m.gripper_states);
 }
 
+inline void Reference(Cdr& cdr, const builtin_interfaces::msg::Time& m) { cdr << m.sec << m.nanosec; }
+
+inline void Reference(Cdr& cdr, const talvor_qbx_msgs::msg::SystemStatus& m) {
+  cdr << m.system_state << m.safety_state << m.safety_inputs << m.digital_inputs;
+}
+
+inline void Reference(Cdr& cdr, const talvor_qbx_msgs::msg::BasicJointData& m) {
+  cdr << m.link_position << m.motor_position << m.link_velocity << m.motor_velocity << m.torque << m.torque_dot
+      << m.torque_ext << m.torque_interact << m.torque_des << m.temperature << m.link_contact_force
+      << m.link_contact_pos;
+}
+
+inline void Reference(Cdr& cdr, const talvor_qbx_msgs::msg::BasicCartesianData& m) {
+  cdr << m.flange_pose << m.tcp_pose << m.tcp_twist << m.tcp_wrench_local << m.raw_tcp_wrench_local
+      << m.raw_ft_sensor;
+}
+
+inline void Reference(Cdr& cdr, const talvor_qbx_msgs::msg::AllBasicStreamData& m) {
+  Reference(cdr, m.system_status);
+  cdr << m.joint_groups;
+  Reference(cdr, m.joint_data);
+  Reference(cdr, m.cartesian_data);
+  Reference(cdr, m.server_time);
+}
+
+inline void Reference(Cdr& cdr, const talvor_qbx_msgs::msg::EventLog& m) {
+  cdr << m.level << m.id << m.description << m.consequences << m.probable_causes << m.recommended_actions;
+}
+
+inline void Reference(Cdr& cdr, const talvor_qbx_msgs::msg::RPCRequest& m) { cdr << m.request_id; }
+
+inline void Reference(Cdr& cdr, const talvor_qbx_msgs::msg::RPCReply& m) {
+  cdr << m.request_id << m.success << m.string_container << m.float_container;
+}
+
 template <class T>
 void Reference(Cdr& cdr, const std::vector<T>& sequence) {
   cdr << static_cast<std::uint32_t>(sequence.size());
@@ -261,6 +373,41 @@ inline void ReferenceRead(Cdr& cdr, zmt_msgs::msg::GripperStates& m) { cdr >> m.
 inline void ReferenceRead(Cdr& cdr, zmt_msgs::msg::RealtimeStates& m) {
   ReferenceRead(cdr, m.system_status);
   ReferenceRead(cdr, m.gripper_states);
+}
+
+inline void ReferenceRead(Cdr& cdr, builtin_interfaces::msg::Time& m) { cdr >> m.sec >> m.nanosec; }
+
+inline void ReferenceRead(Cdr& cdr, talvor_qbx_msgs::msg::SystemStatus& m) {
+  cdr >> m.system_state >> m.safety_state >> m.safety_inputs >> m.digital_inputs;
+}
+
+inline void ReferenceRead(Cdr& cdr, talvor_qbx_msgs::msg::BasicJointData& m) {
+  cdr >> m.link_position >> m.motor_position >> m.link_velocity >> m.motor_velocity >> m.torque >> m.torque_dot >>
+      m.torque_ext >> m.torque_interact >> m.torque_des >> m.temperature >> m.link_contact_force >>
+      m.link_contact_pos;
+}
+
+inline void ReferenceRead(Cdr& cdr, talvor_qbx_msgs::msg::BasicCartesianData& m) {
+  cdr >> m.flange_pose >> m.tcp_pose >> m.tcp_twist >> m.tcp_wrench_local >> m.raw_tcp_wrench_local >>
+      m.raw_ft_sensor;
+}
+
+inline void ReferenceRead(Cdr& cdr, talvor_qbx_msgs::msg::AllBasicStreamData& m) {
+  ReferenceRead(cdr, m.system_status);
+  cdr >> m.joint_groups;
+  ReferenceRead(cdr, m.joint_data);
+  ReferenceRead(cdr, m.cartesian_data);
+  ReferenceRead(cdr, m.server_time);
+}
+
+inline void ReferenceRead(Cdr& cdr, talvor_qbx_msgs::msg::EventLog& m) {
+  cdr >> m.level >> m.id >> m.description >> m.consequences >> m.probable_causes >> m.recommended_actions;
+}
+
+inline void ReferenceRead(Cdr& cdr, talvor_qbx_msgs::msg::RPCRequest& m) { cdr >> m.request_id; }
+
+inline void ReferenceRead(Cdr& cdr, talvor_qbx_msgs::msg::RPCReply& m) {
+  cdr >> m.request_id >> m.success >> m.string_container >> m.float_container;
 }
 
 template <class T>
