@@ -1,6 +1,7 @@
-// Encoding and decoding of the largest product RPC request and of two-arm
-// motion commands: our type support against Fast CDR 1.0's Cdr on the same
-// samples (XCDR1). Prints ours/Fast CDR time ratios at the end and counts the
+// Encoding and decoding of the largest product RPC request, of two-arm
+// motion commands, and of the controller's stream data, events and
+// data-service replies: our type support against Fast CDR 1.0's Cdr on the
+// same samples (XCDR1). Prints ours/Fast CDR time ratios at the end and counts the
 // heap allocations of our encoding (there must be none).
 //
 //   build/bench/bench_message_encoding --benchmark_min_time=0.2 --benchmark_repetitions=3
@@ -162,6 +163,9 @@ int main(int argc, char** argv) {
   RegisterCase("RPCRequest, 1000000 bytes and 4 texts of 10000", FullRequest(1000000, 10000));
   RegisterCase("MotionCommands, two arms, joint", TwoArmJointCommands());
   RegisterCase("MotionCommands, two arms, Cartesian", TwoArmCartesianCommands());
+  RegisterCase("AllBasicStreamData, two arms", ArmStream(true));
+  RegisterCase("EventLog, texts of 300 characters", Event(3, 4711, 300));
+  RegisterCase("data-service RPCReply, plan information", PlanInfoReply());
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
     return 1;
