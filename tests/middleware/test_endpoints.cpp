@@ -1,0 +1,424 @@
+// Publisher and subscriber: topic names, type registration, the profiles on
+// real entities, argument checks, creation failures and clean-up, and
+// delivery to and from a peer process over UDP.
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "generated/std_msgs/msg/Bool.hpp"
+#include "generated/zmt_msgs/msg/MotionCommands.hpp"
+#include "generated/zmt_msgs/msg/RPCReply.hpp"
+#include "generated/zmt_msgs/msg/RPCRequest.hpp"
+#include "generated/zmt_msgs/msg/RealtimeStates.hpp"
+#include "middleware/default_node.hpp"
+#include "middleware/fastdds_publisher.hpp"
+#include "middleware/fastdds_rpc_client.hpp"
+#include "middleware/fastdds_subscriber.hpp"
+#include "middleware/realtime_udp_node.hpp"
+#include "tests/middleware/middleware_fixture.hpp"
+
+namespace talvor {
+namespace middleware {
+namespace {
+
+using middleware_test::kDomain;
+using middleware_test::Loopback;
+using middleware_test::UniqueSuffix;
+using middleware_test::WaitUntil;
+using ::testing::ElementsAre;
+using ::testing::ElementsAreArray;
+
+using MotionPublisher = FastDDSPublisher<zmt_msgs::msg::MotionCommandsPubSubType>;
+using StatesSubscriber = FastDDSSubscriber<zmt_msgs::msg::RealtimeStatesPubSubType>;
+using ReplySubscriber = FastDDSSubscriber<zmt_msgs::msg::RPCReplyPubSubType>;
+
+// Keys of the samples that a peer answer "<count> <key>,<key>,..." lists.
+std::vector<std::uint64_t> Keys(const std::string& received) {
+  std::vector<std::uint64_t> keys;
+  std::stringstream stream(received.substr(received.find(' ') + 1));
+  std::string key;
+  while (std::getline(stream, key, ',')) {
+    keys.push_back(std::stoull(key));
+  }
+  return keys;
+}
+
+// What a subscriber's callback saw, copied under a lock as the client core does.
+template <class Message, class Key>
+class Recorder {
+ public:
+  explicit Recorder(Key key) : key_(key) {}
+  std::function<void()> Callback(const Message& buffer) {
+    return [this, &buffer] {
+      std::lock_guard<std::mutex> lock(mutex_);
+      keys_.push_back(key_(buffer));
+    };
+  }
+  std::vector<std::uint64_t> Keys() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return keys_;
+  }
+
+ private:
+  Key key_;
+  std::mutex mutex_;
+  std::vector<std::uint64_t> keys_;
+};
+
+template <class Message, class Key>
+Recorder<Message, Key> MakeRecorder(Key key) {
+  return Recorder<Message, Key>(key);
+}
+
+// Deletes the node's participant at once; the middleware accepts that only for
+// a participant that holds no publisher, subscriber or topic any more.
+template <class Node>
+bool DeletesCleanly(Node& node) {
+  if (!is_ok(DomainParticipantFactory::get_instance()->delete_participant(node.participant))) {
+    return false;
+  }
+  node.participant = nullptr;
+  return true;
+}
+
+// Waits until `writer` knows a reader: samples written before would be lost.
+bool WriterMatched(DataWriter& writer) {
+  return WaitUntil([&writer] {
+    fdds::PublicationMatchedStatus status;
+    return is_ok(writer.get_publication_matched_status(status)) && status.current_count > 0;
+  });
+}
+
+TEST(Endpoints, PrefixTheTopicAndRegisterTheTypeWithItsTypeObject) {
+  RealtimeUdpNode node("topic_names", kDomain, Loopback());
+  zmt_msgs::msg::RealtimeStates buffer;
+  {
+    MotionPublisher publisher(node.participant, "talvor_zmt/motion_commands/AB_12");
+    StatesSubscriber subscriber(node.participant, "talvor_zmt/rt_states/AB_12", {}, &buffer, 1);
+    EXPECT_EQ(publisher.topic_name, "rt/talvor_zmt/motion_commands/AB_12");
+    EXPECT_EQ(subscriber.topic_name, "rt/talvor_zmt/rt_states/AB_12");
+    EXPECT_EQ(publisher.topic, nullptr) << "no entity before Init";
+    EXPECT_EQ(subscriber.reader, nullptr);
+    publisher.InitRealtime(true);
+    subscriber.InitRealtime();
+    EXPECT_EQ(publisher.topic->get_name(), "rt/talvor_zmt/motion_commands/AB_12");
+    EXPECT_EQ(subscriber.topic->get_name(), "rt/talvor_zmt/rt_states/AB_12");
+    EXPECT_EQ(subscriber.topic->get_type_name(), "zmt_msgs::msg::dds_::RealtimeStates_");
+    const auto* support = static_cast<const typesupport::TopicTypeSupport*>(publisher.type_support.get());
+    EXPECT_EQ(support->type_identifiers().type_identifier1.name, "zmt_msgs::msg::dds_::MotionCommands_");
+  }
+  // The types stay registered after the endpoints are gone.
+  EXPECT_FALSE(node.participant->find_type("zmt_msgs::msg::dds_::MotionCommands_").empty());
+  EXPECT_FALSE(node.participant->find_type("zmt_msgs::msg::dds_::RealtimeStates_").empty());
+  EXPECT_TRUE(DeletesCleanly(node));
+}
+
+TEST(Endpoints, CarryTheProfilesOntoTheirEntities) {
+  DefaultNode node("profiles", 0, kDomain, Loopback());
+  zmt_msgs::msg::RPCReply buffer;
+  const std::string suffix = UniqueSuffix();
+
+  MotionPublisher reliable_writer(node.participant, "reliable_" + suffix);
+  reliable_writer.InitReliable(-5);
+  const DataWriterQos writer_qos = reliable_writer.writer->get_qos();
+  EXPECT_EQ(writer_qos.reliability().kind, fdds::RELIABLE_RELIABILITY_QOS);
+  EXPECT_EQ(writer_qos.history().depth, 1);
+  EXPECT_EQ(writer_qos.resource_limits().max_samples, 10);
+  EXPECT_EQ(writer_qos.publish_mode().kind, fdds::ASYNCHRONOUS_PUBLISH_MODE);
+
+  MotionPublisher realtime_writer(node.participant, "realtime_" + suffix);
+  realtime_writer.InitRealtime(true);
+  EXPECT_EQ(realtime_writer.writer->get_qos().reliability().kind, fdds::BEST_EFFORT_RELIABILITY_QOS);
+  EXPECT_EQ(realtime_writer.writer->get_qos().publish_mode().kind, fdds::SYNCHRONOUS_PUBLISH_MODE);
+
+  ReplySubscriber reliable_reader(node.participant, "reply_" + suffix, {}, &buffer, 1);
+  reliable_reader.InitReliable(10);
+  const DataReaderQos reader_qos = reliable_reader.reader->get_qos();
+  EXPECT_EQ(reader_qos.reliability().kind, fdds::RELIABLE_RELIABILITY_QOS);
+  EXPECT_EQ(reader_qos.history().depth, 10);
+  EXPECT_EQ(reader_qos.resource_limits().max_samples, 100);
+  EXPECT_EQ(reader_qos.endpoint().history_memory_policy, kPreallocatedWithRealloc);
+
+  ReplySubscriber realtime_reader(node.participant, "reply_rt_" + suffix, {}, &buffer, 1);
+  realtime_reader.InitRealtime();
+  EXPECT_EQ(realtime_reader.reader->get_qos().reliability().kind, fdds::BEST_EFFORT_RELIABILITY_QOS);
+  EXPECT_EQ(realtime_reader.reader->get_qos().history().depth, 1);
+}
+
+TEST(Subscriber, ChecksItsArgumentsBeforeRegisteringAnything) {
+  RealtimeUdpNode node("arguments", kDomain, Loopback());
+  zmt_msgs::msg::RealtimeStates buffer;
+  try {
+    StatesSubscriber subscriber(node.participant, "t", {}, nullptr, 0);
+    FAIL();
+  } catch (const std::invalid_argument& error) {
+    EXPECT_STREQ(error.what(), "Input param <message> is nullptr");
+  }
+  EXPECT_TRUE(node.participant->find_type("zmt_msgs::msg::dds_::RealtimeStates_").empty());
+  try {
+    StatesSubscriber subscriber(node.participant, "t", {}, &buffer, 0);
+    FAIL();
+  } catch (const std::out_of_range& error) {
+    EXPECT_STREQ(error.what(), "Input param <filtering_factor> must be positive");
+  }
+  EXPECT_TRUE(node.participant->find_type("zmt_msgs::msg::dds_::RealtimeStates_").empty());
+  try {
+    StatesSubscriber subscriber(nullptr, "t", {}, &buffer, 1);
+    FAIL();
+  } catch (const std::invalid_argument& error) {
+    EXPECT_STREQ(error.what(), "Input param <participant> is nullptr");
+  }
+  EXPECT_THROW(MotionPublisher(nullptr, "t"), std::invalid_argument);
+}
+
+// Entity creation refused by the middleware at one chosen step.
+enum class Step { kNone, kPublisher, kSubscriber, kTopic, kWriter, kReader };
+
+template <Step failing>
+struct FailingEntities : FastDdsEntities {
+  static Publisher* create_publisher(DomainParticipant& p) {
+    return failing == Step::kPublisher ? nullptr : FastDdsEntities::create_publisher(p);
+  }
+  static Subscriber* create_subscriber(DomainParticipant& p) {
+    return failing == Step::kSubscriber ? nullptr : FastDdsEntities::create_subscriber(p);
+  }
+  static Topic* create_topic(DomainParticipant& p, const std::string& name, const std::string& type) {
+    return failing == Step::kTopic ? nullptr : FastDdsEntities::create_topic(p, name, type);
+  }
+  static DataWriter* create_writer(Publisher& p, Topic& t, const DataWriterQos& q) {
+    return failing == Step::kWriter ? nullptr : FastDdsEntities::create_writer(p, t, q);
+  }
+  static DataReader* create_reader(Subscriber& s, Topic& t, const DataReaderQos& q, DataReaderListener* l) {
+    return failing == Step::kReader ? nullptr : FastDdsEntities::create_reader(s, t, q, l);
+  }
+};
+
+template <Step failing>
+void ExpectPublisherFailure(const char* text) {
+  for (const bool reliable : {true, false}) {
+    RealtimeUdpNode node("failing_publisher", kDomain, Loopback());
+    {
+      FastDDSPublisher<std_msgs::msg::BoolPubSubType, FailingEntities<failing>> publisher(node.participant, "failing");
+      try {
+        reliable ? publisher.InitReliable(10) : publisher.InitRealtime(false);
+        ADD_FAILURE() << text;
+      } catch (const std::runtime_error& error) {
+        EXPECT_STREQ(error.what(), text);
+      }
+      EXPECT_EQ(publisher.publisher, nullptr);
+      EXPECT_EQ(publisher.topic, nullptr);
+      EXPECT_EQ(publisher.writer, nullptr);
+      EXPECT_FALSE(publisher.Write(std_msgs::msg::Bool{})) << "no writer, no write";
+      EXPECT_TRUE(DeletesCleanly(node)) << text << ": nothing left while the publisher still exists";
+    }
+  }
+}
+
+template <Step failing>
+void ExpectSubscriberFailure(const char* text) {
+  for (const bool reliable : {true, false}) {
+    RealtimeUdpNode node("failing_subscriber", kDomain, Loopback());
+    std_msgs::msg::Bool buffer;
+    {
+      FastDDSSubscriber<std_msgs::msg::BoolPubSubType, FailingEntities<failing>> subscriber(node.participant, "failing",
+                                                                                            {}, &buffer, 1);
+      try {
+        reliable ? subscriber.InitReliable(10) : subscriber.InitRealtime();
+        ADD_FAILURE() << text;
+      } catch (const std::runtime_error& error) {
+        EXPECT_STREQ(error.what(), text);
+      }
+      EXPECT_EQ(subscriber.subscriber, nullptr);
+      EXPECT_EQ(subscriber.topic, nullptr);
+      EXPECT_EQ(subscriber.reader, nullptr);
+      EXPECT_TRUE(DeletesCleanly(node)) << text << ": nothing left while the subscriber still exists";
+    }
+  }
+}
+
+TEST(Endpoints, ReportEachRefusedCreationAndLeaveNothingBehind) {
+  ExpectPublisherFailure<Step::kPublisher>("Failed to create DDS publisher");
+  ExpectPublisherFailure<Step::kTopic>("Failed to create DDS publisher topic");
+  ExpectPublisherFailure<Step::kWriter>("Failed to create DDS data writer");
+  ExpectSubscriberFailure<Step::kSubscriber>("Failed to create DDS subscriber");
+  ExpectSubscriberFailure<Step::kTopic>("Failed to create DDS subscriber topic");
+  ExpectSubscriberFailure<Step::kReader>("Failed to create DDS reader");
+}
+
+TEST(Endpoints, RefuseASecondEndpointOfOneTopicOnOneParticipant) {
+  RealtimeUdpNode node("same_topic", kDomain, Loopback());
+  MotionPublisher first(node.participant, "same");
+  first.InitRealtime(false);
+  MotionPublisher second(node.participant, "same");
+  try {
+    second.InitRealtime(false);
+    FAIL();
+  } catch (const std::runtime_error& error) {
+    EXPECT_STREQ(error.what(), "Failed to create DDS publisher topic");
+  }
+  EXPECT_EQ(second.publisher, nullptr);
+  EXPECT_TRUE(first.Write(zmt_msgs::msg::MotionCommands{}));
+}
+
+TEST(Endpoints, RefuseASecondInit) {
+  RealtimeUdpNode node("second_init", kDomain, Loopback());
+  MotionPublisher publisher(node.participant, "twice");
+  publisher.InitRealtime(false);
+  EXPECT_THROW(publisher.InitReliable(10), std::logic_error);
+  zmt_msgs::msg::RealtimeStates buffer;
+  StatesSubscriber subscriber(node.participant, "twice_sub", {}, &buffer, 1);
+  subscriber.InitRealtime();
+  EXPECT_THROW(subscriber.InitRealtime(), std::logic_error);
+}
+
+TEST(Endpoints, RefuseAnOverflowingDepthLeavingNothing) {
+  DefaultNode node("overflowing_depth", 0, kDomain, Loopback());
+  MotionPublisher publisher(node.participant, "deep");
+  EXPECT_THROW(publisher.InitReliable(INT32_MAX), std::out_of_range);
+  EXPECT_TRUE(DeletesCleanly(node));
+}
+
+// Once every endpoint is released the participant holds nothing and deletes cleanly.
+TEST(Endpoints, LeaveNothingBehindSoThatTheParticipantDeletes) {
+  DefaultNode node("clean_up", 0, kDomain, Loopback());
+  zmt_msgs::msg::RealtimeStates buffer;
+  {
+    auto publisher = std::make_shared<MotionPublisher>(node.participant, "clean_pub");
+    publisher->InitReliable(10);
+    auto subscriber = std::make_shared<StatesSubscriber>(node.participant, "clean_sub", [] {}, &buffer, 1);
+    subscriber->InitReliable(10);
+    auto client = std::make_shared<FastDDSRpcClient<zmt_msgs::msg::RPCRequestPubSubType, zmt_msgs::msg::RPCReplyPubSubType>>(
+        node.participant, "clean_rpc");
+    EXPECT_FALSE(DeletesCleanly(node)) << "refused while endpoints live";
+  }
+  EXPECT_TRUE(DeletesCleanly(node));
+}
+
+// ---- over the wire ----------------------------------------------------------
+
+TEST(ReliableProfile, DeliversEverySampleUpToTheDepthInOrder) {
+  const std::string suffix = UniqueSuffix();
+  auto peer = middleware_test::StartPeer();
+  DefaultNode node("reliable_delivery", 0, kDomain, Loopback());
+
+  // Ours to the peer.
+  MotionPublisher publisher(node.participant, "motion_" + suffix);
+  publisher.InitReliable(10);
+  peer->Command("subscribe MotionCommands motion_" + suffix + " reliable:100");
+  peer->Command("matched motion_" + suffix + " 1 10000");
+  ASSERT_TRUE(WriterMatched(*publisher.writer));
+  for (std::uint64_t key = 1; key <= 10; ++key) {
+    zmt_msgs::msg::MotionCommands sample;
+    sample.sequence_num = key;
+    ASSERT_TRUE(publisher.Write(sample));
+  }
+  ASSERT_TRUE(is_ok(publisher.writer->wait_for_acknowledgments(Duration(10, 0))));
+  EXPECT_THAT(Keys(peer->Command("received motion_" + suffix)), ElementsAre(1, 2, 3, 4, 5, 6, 7, 8, 9, 10));
+
+  // The peer's to ours.
+  zmt_msgs::msg::RPCReply buffer;
+  auto recorder = MakeRecorder<zmt_msgs::msg::RPCReply>([](const zmt_msgs::msg::RPCReply& m) { return m.procedure_id; });
+  ReplySubscriber subscriber(node.participant, "reply_" + suffix, recorder.Callback(buffer), &buffer, 1);
+  subscriber.InitReliable(10);
+  peer->Command("publish RPCReply reply_" + suffix + " reliable:10 0 0");
+  peer->Command("matched reply_" + suffix + " 1 10000");
+  peer->Command("publish RPCReply reply_" + suffix + " reliable:10 10 1");
+  EXPECT_THAT(recorder.Keys(), ElementsAre(1, 2, 3, 4, 5, 6, 7, 8, 9, 10));
+}
+
+TEST(RealtimeProfile, DeliversBestEffortAndKeepsTheLastSample) {
+  const std::string suffix = UniqueSuffix();
+  auto peer = middleware_test::StartPeer();
+  RealtimeUdpNode node("realtime_delivery", kDomain, Loopback());
+
+  zmt_msgs::msg::RealtimeStates buffer;
+  auto recorder = MakeRecorder<zmt_msgs::msg::RealtimeStates>(
+      [](const zmt_msgs::msg::RealtimeStates& m) { return m.system_status.timeliness_failures; });
+  StatesSubscriber subscriber(node.participant, "states_" + suffix, recorder.Callback(buffer), &buffer, 1);
+  subscriber.InitRealtime();
+  peer->Command("publish RealtimeStates states_" + suffix + " best_effort:1 0 0");
+  peer->Command("matched states_" + suffix + " 1 10000");
+  // Best effort: keep publishing until the newest sample has been seen.
+  std::uint64_t next = 1;
+  ASSERT_TRUE(WaitUntil([&] {
+    peer->Command("publish RealtimeStates states_" + suffix + " best_effort:1 1 " + std::to_string(next++));
+    const auto keys = recorder.Keys();
+    return keys.size() >= 5 && keys.back() == next - 1;
+  }));
+  const auto keys = recorder.Keys();
+  EXPECT_TRUE(std::is_sorted(keys.begin(), keys.end()));
+  EXPECT_EQ(std::adjacent_find(keys.begin(), keys.end()), keys.end()) << "each sample taken once";
+
+  // Ours to the peer, with either publish mode.
+  for (const bool synchronous : {true, false}) {
+    const std::string topic = "motion_" + std::to_string(synchronous) + "_" + suffix;
+    MotionPublisher publisher(node.participant, topic);
+    publisher.InitRealtime(synchronous);
+    peer->Command("subscribe MotionCommands " + topic + " best_effort:1");
+    peer->Command("matched " + topic + " 1 10000");
+    ASSERT_TRUE(WriterMatched(*publisher.writer));
+    std::uint64_t key = 0;
+    ASSERT_TRUE(WaitUntil([&] {
+      zmt_msgs::msg::MotionCommands sample;
+      sample.sequence_num = ++key;
+      EXPECT_TRUE(publisher.Write(sample));
+      const auto received = Keys(peer->Command("received " + topic));
+      return received.size() >= 5 && received.back() == key;
+    })) << topic;
+  }
+}
+
+TEST(Listener, CallsBackAfterEveryFilteringFactorthSample) {
+  const std::string suffix = UniqueSuffix();
+  auto peer = middleware_test::StartPeer();
+  DefaultNode node("filtering", 0, kDomain, Loopback());
+  zmt_msgs::msg::RPCReply buffer;
+  const ReplySubscriber* self = nullptr;
+  std::mutex mutex;
+  std::vector<std::pair<std::uint64_t, std::uint64_t>> seen;  // (key, sample_count) at each callback
+  ReplySubscriber subscriber(
+      node.participant, "every_third_" + suffix,
+      [&] {
+        std::lock_guard<std::mutex> lock(mutex);
+        seen.emplace_back(buffer.procedure_id, self->listener.sample_count);
+      },
+      &buffer, 3);
+  self = &subscriber;
+  subscriber.InitReliable(10);
+  peer->Command("publish RPCReply every_third_" + suffix + " reliable:10 0 0");
+  peer->Command("matched every_third_" + suffix + " 1 10000");
+  peer->Command("publish RPCReply every_third_" + suffix + " reliable:10 10 1");
+  peer->Command("publish RPCReply every_third_" + suffix + " reliable:10 2 11");
+  std::lock_guard<std::mutex> lock(mutex);
+  using Seen = std::pair<std::uint64_t, std::uint64_t>;
+  EXPECT_THAT(seen, ElementsAre(Seen{3, 3}, Seen{6, 6}, Seen{9, 9}, Seen{12, 12}));
+}
+
+TEST(Listener, CountsNothingWithoutACallbackButStillTakes) {
+  const std::string suffix = UniqueSuffix();
+  auto peer = middleware_test::StartPeer();
+  DefaultNode node("no_callback", 0, kDomain, Loopback());
+  zmt_msgs::msg::RPCReply buffer;
+  auto subscriber = std::make_unique<ReplySubscriber>(node.participant, "silent_" + suffix, nullptr, &buffer, 1);
+  subscriber->InitReliable(10);
+  peer->Command("publish RPCReply silent_" + suffix + " reliable:10 0 0");
+  peer->Command("matched silent_" + suffix + " 1 10000");
+  peer->Command("publish RPCReply silent_" + suffix + " reliable:10 3 41");
+  const std::uint64_t count = subscriber->listener.sample_count;
+  subscriber.reset();  // the listener is done: the buffer may be read
+  EXPECT_EQ(count, 0u);
+  EXPECT_EQ(buffer.procedure_id, 43u);
+}
+
+}  // namespace
+}  // namespace middleware
+}  // namespace talvor
