@@ -530,6 +530,13 @@ TEST_F(TypeObjects, ProblemsAreLoggedAsErrorsAndStopWhereTheyMust) {
        {"talvor_qbx_msgs::msg::float_BasicCartesianData__7 already registered in TypeObjectRegistry for a "
         "different type."},
        false},
+      {"arrays registered by another type are reused without their element",
+       [](ScriptedRegistry& r) {
+         Register(zmt_msgs::msg::register_CartesianCommands_type_identifier);
+         r.hide("_float", false);
+       },
+       talvor_qbx_msgs::msg::register_BasicCartesianData_type_identifier, cartesian_source,
+       "register_BasicCartesianData_type_identifier", {}, true},
       {"6-float array without identifier", [](ScriptedRegistry& r) { r.hollow("anonymous_array_float_6"); },
        talvor_qbx_msgs::msg::register_float_BasicCartesianData__6_type_identifier, cartesian_source,
        "register_float_BasicCartesianData__6_type_identifier",
