@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test: the plain build, a user project
-# built against the installed library, and the whole suite again under
-# AddressSanitizer + UndefinedBehaviorSanitizer. Exits non-zero on any failure.
+# built against the installed library, the whole suite again under
+# AddressSanitizer + UndefinedBehaviorSanitizer, and a bounded fuzzing run of
+# every message decoder. Exits non-zero on any failure.
 # Tests that open sockets run inside a loopback-only network namespace.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -42,5 +43,8 @@ step "tests under sanitizers"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   run_ctest build-asan
+
+step "fuzzing every message decoder (clang, libFuzzer, bounded runs)"
+JOBS=$jobs "$root/scripts/fuzz.sh" build-fuzz
 
 echo; echo "==== all tests passed"
