@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include "middleware/fastdds_compat.hpp"
 #include "tests/support/dds_peer_process.hpp"
 
 namespace talvor {
@@ -57,6 +58,15 @@ inline bool WaitUntil(const std::function<bool()>& condition,
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   return true;
+}
+
+/// Waits up to 10 s until `writer` knows a reader (samples written before
+/// would be lost); whether it does.
+inline bool WriterMatched(middleware::DataWriter& writer) {
+  return WaitUntil([&writer] {
+    middleware::fdds::PublicationMatchedStatus status;
+    return middleware::is_ok(writer.get_publication_matched_status(status)) && status.current_count > 0;
+  });
 }
 
 /// Milliseconds since `start`.

@@ -2,6 +2,7 @@
 // real entities, argument checks, creation failures and clean-up, and
 // delivery to and from a peer process over UDP.
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -14,17 +15,13 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "generated/std_msgs/msg/Bool.hpp"
-#include "generated/zmt_msgs/msg/MotionCommands.hpp"
-#include "generated/zmt_msgs/msg/RPCReply.hpp"
-#include "generated/zmt_msgs/msg/RPCRequest.hpp"
-#include "generated/zmt_msgs/msg/RealtimeStates.hpp"
 #include "middleware/default_node.hpp"
 #include "middleware/fastdds_publisher.hpp"
 #include "middleware/fastdds_rpc_client.hpp"
 #include "middleware/fastdds_subscriber.hpp"
 #include "middleware/realtime_udp_node.hpp"
 #include "tests/middleware/middleware_fixture.hpp"
+#include "tests/support/message_keys.hpp"
 
 namespace talvor {
 namespace middleware {
@@ -34,8 +31,8 @@ using middleware_test::kDomain;
 using middleware_test::Loopback;
 using middleware_test::UniqueSuffix;
 using middleware_test::WaitUntil;
+using middleware_test::WriterMatched;
 using ::testing::ElementsAre;
-using ::testing::ElementsAreArray;
 
 using MotionPublisher = FastDDSPublisher<zmt_msgs::msg::MotionCommandsPubSubType>;
 using StatesSubscriber = FastDDSSubscriber<zmt_msgs::msg::RealtimeStatesPubSubType>;
@@ -88,14 +85,6 @@ bool DeletesCleanly(Node& node) {
   }
   node.participant = nullptr;
   return true;
-}
-
-// Waits until `writer` knows a reader: samples written before would be lost.
-bool WriterMatched(DataWriter& writer) {
-  return WaitUntil([&writer] {
-    fdds::PublicationMatchedStatus status;
-    return is_ok(writer.get_publication_matched_status(status)) && status.current_count > 0;
-  });
 }
 
 TEST(Endpoints, PrefixTheTopicAndRegisterTheTypeWithItsTypeObject) {
@@ -305,75 +294,126 @@ TEST(Endpoints, LeaveNothingBehindSoThatTheParticipantDeletes) {
 
 // ---- over the wire ----------------------------------------------------------
 
-TEST(ReliableProfile, DeliversEverySampleUpToTheDepthInOrder) {
-  const std::string suffix = UniqueSuffix();
-  auto peer = middleware_test::StartPeer();
-  DefaultNode node("reliable_delivery", 0, kDomain, Loopback());
+// The rows of the system's table of topics: message, direction, profile.
+template <class S, bool kWrittenByUs, bool kReliableProfile, bool kSynchronousPublish = false>
+struct Row {
+  using Support = S;
+  static constexpr bool kWritten = kWrittenByUs;
+  static constexpr bool kReliable = kReliableProfile;
+  static constexpr bool kSynchronous = kSynchronousPublish;
+};
+struct Heartbeat : Row<std_msgs::msg::BoolPubSubType, true, false> {
+  static constexpr const char* kPrefix = "talvor_zmt/heartbeat/";
+  static constexpr const char* kPeerType = "Bool";
+};
+struct MotionCommands : Row<zmt_msgs::msg::MotionCommandsPubSubType, true, false, true> {
+  static constexpr const char* kPrefix = "talvor_zmt/motion_commands/";
+  static constexpr const char* kPeerType = "MotionCommands";
+};
+struct RealtimeStates : Row<zmt_msgs::msg::RealtimeStatesPubSubType, false, false> {
+  static constexpr const char* kPrefix = "talvor_zmt/rt_states/";
+  static constexpr const char* kPeerType = "RealtimeStates";
+};
+struct StreamData : Row<talvor_qbx_msgs::msg::AllBasicStreamDataPubSubType, false, false> {
+  static constexpr const char* kPrefix = "talvor_qbx/basic_stream_data/";
+  static constexpr const char* kPeerType = "AllBasicStreamData";
+};
+struct EventLog : Row<talvor_qbx_msgs::msg::EventLogPubSubType, false, true> {
+  static constexpr const char* kPrefix = "talvor_qbx/robot_log/";
+  static constexpr const char* kPeerType = "EventLog";
+};
+struct ProductRequest : Row<zmt_msgs::msg::RPCRequestPubSubType, true, true> {
+  static constexpr const char* kPrefix = "talvor_zmt/RPC/request_";
+  static constexpr const char* kPeerType = "RPCRequest";
+};
+struct ProductReply : Row<zmt_msgs::msg::RPCReplyPubSubType, false, true> {
+  static constexpr const char* kPrefix = "talvor_zmt/RPC/reply_";
+  static constexpr const char* kPeerType = "RPCReply";
+};
+struct DataRequest : Row<talvor_qbx_msgs::msg::RPCRequestPubSubType, true, true> {
+  static constexpr const char* kPrefix = "talvor_qbx/non_stream_rpc/request_";
+  static constexpr const char* kPeerType = "QbxRPCRequest";
+};
+struct DataReply : Row<talvor_qbx_msgs::msg::RPCReplyPubSubType, false, true> {
+  static constexpr const char* kPrefix = "talvor_qbx/non_stream_rpc/reply_";
+  static constexpr const char* kPeerType = "QbxRPCReply";
+};
 
-  // Ours to the peer.
-  MotionPublisher publisher(node.participant, "motion_" + suffix);
-  publisher.InitReliable(10);
-  peer->Command("subscribe MotionCommands motion_" + suffix + " reliable:100");
-  peer->Command("matched motion_" + suffix + " 1 10000");
-  ASSERT_TRUE(WriterMatched(*publisher.writer));
-  for (std::uint64_t key = 1; key <= 10; ++key) {
-    zmt_msgs::msg::MotionCommands sample;
-    sample.sequence_num = key;
-    ASSERT_TRUE(publisher.Write(sample));
+template <class R>
+class SystemTopic : public ::testing::Test {};
+using SystemTopics = ::testing::Types<Heartbeat, MotionCommands, RealtimeStates, StreamData, EventLog, ProductRequest,
+                                      ProductReply, DataRequest, DataReply>;
+TYPED_TEST_SUITE(SystemTopic, SystemTopics);
+
+// Over UDP to and from the peer process: the reliable profile delivers every
+// sample up to its depth, in order; the real-time profile delivers best
+// effort and leaves the newest sample in the buffer.
+TYPED_TEST(SystemTopic, TravelsWithItsProfile) {
+  using R = TypeParam;
+  using Message = MessageOf<typename R::Support>;
+  using Key = test_support::MessageKey<Message>;
+  const std::string name = R::kPrefix + UniqueSuffix();
+  const std::string peer_qos = R::kReliable ? " reliable:10" : " best_effort:1";
+  const std::string peer_endpoint = std::string(R::kPeerType) + " " + name + peer_qos;
+  auto peer = middleware_test::StartPeer();
+  // Reliable traffic lives on the default participant, real-time traffic on the other.
+  std::unique_ptr<DefaultNode> default_node;
+  std::unique_ptr<RealtimeUdpNode> realtime_node;
+  if (R::kReliable) {
+    default_node = std::make_unique<DefaultNode>("default_" + name, 0, kDomain, Loopback());
+  } else {
+    realtime_node = std::make_unique<RealtimeUdpNode>("realtime_" + name, kDomain, Loopback());
   }
-  ASSERT_TRUE(is_ok(publisher.writer->wait_for_acknowledgments(Duration(10, 0))));
-  EXPECT_THAT(Keys(peer->Command("received motion_" + suffix)), ElementsAre(1, 2, 3, 4, 5, 6, 7, 8, 9, 10));
+  DomainParticipant* participant = R::kReliable ? default_node->participant : realtime_node->participant;
+  const std::vector<std::uint64_t> one_to_ten{1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
 
-  // The peer's to ours.
-  zmt_msgs::msg::RPCReply buffer;
-  auto recorder = MakeRecorder<zmt_msgs::msg::RPCReply>([](const zmt_msgs::msg::RPCReply& m) { return m.procedure_id; });
-  ReplySubscriber subscriber(node.participant, "reply_" + suffix, recorder.Callback(buffer), &buffer, 1);
-  subscriber.InitReliable(10);
-  peer->Command("publish RPCReply reply_" + suffix + " reliable:10 0 0");
-  peer->Command("matched reply_" + suffix + " 1 10000");
-  peer->Command("publish RPCReply reply_" + suffix + " reliable:10 10 1");
-  EXPECT_THAT(recorder.Keys(), ElementsAre(1, 2, 3, 4, 5, 6, 7, 8, 9, 10));
-}
-
-TEST(RealtimeProfile, DeliversBestEffortAndKeepsTheLastSample) {
-  const std::string suffix = UniqueSuffix();
-  auto peer = middleware_test::StartPeer();
-  RealtimeUdpNode node("realtime_delivery", kDomain, Loopback());
-
-  zmt_msgs::msg::RealtimeStates buffer;
-  auto recorder = MakeRecorder<zmt_msgs::msg::RealtimeStates>(
-      [](const zmt_msgs::msg::RealtimeStates& m) { return m.system_status.timeliness_failures; });
-  StatesSubscriber subscriber(node.participant, "states_" + suffix, recorder.Callback(buffer), &buffer, 1);
-  subscriber.InitRealtime();
-  peer->Command("publish RealtimeStates states_" + suffix + " best_effort:1 0 0");
-  peer->Command("matched states_" + suffix + " 1 10000");
-  // Best effort: keep publishing until the newest sample has been seen.
-  std::uint64_t next = 1;
-  ASSERT_TRUE(WaitUntil([&] {
-    peer->Command("publish RealtimeStates states_" + suffix + " best_effort:1 1 " + std::to_string(next++));
-    const auto keys = recorder.Keys();
-    return keys.size() >= 5 && keys.back() == next - 1;
-  }));
-  const auto keys = recorder.Keys();
-  EXPECT_TRUE(std::is_sorted(keys.begin(), keys.end()));
-  EXPECT_EQ(std::adjacent_find(keys.begin(), keys.end()), keys.end()) << "each sample taken once";
-
-  // Ours to the peer, with either publish mode.
-  for (const bool synchronous : {true, false}) {
-    const std::string topic = "motion_" + std::to_string(synchronous) + "_" + suffix;
-    MotionPublisher publisher(node.participant, topic);
-    publisher.InitRealtime(synchronous);
-    peer->Command("subscribe MotionCommands " + topic + " best_effort:1");
-    peer->Command("matched " + topic + " 1 10000");
+  if constexpr (R::kWritten) {
+    FastDDSPublisher<typename R::Support> publisher(participant, name);
+    R::kReliable ? publisher.InitReliable(10) : publisher.InitRealtime(R::kSynchronous);
+    peer->Command("subscribe " + peer_endpoint);
+    peer->Command("matched " + name + " 1 10000");
     ASSERT_TRUE(WriterMatched(*publisher.writer));
     std::uint64_t key = 0;
-    ASSERT_TRUE(WaitUntil([&] {
-      zmt_msgs::msg::MotionCommands sample;
-      sample.sequence_num = ++key;
+    const auto write_next = [&] {
+      Message sample{};
+      Key::Set(sample, ++key);
       EXPECT_TRUE(publisher.Write(sample));
-      const auto received = Keys(peer->Command("received " + topic));
-      return received.size() >= 5 && received.back() == key;
-    })) << topic;
+      return Key::Get(sample);
+    };
+    if (R::kReliable) {
+      while (key < 10) {
+        write_next();
+      }
+      ASSERT_TRUE(is_ok(publisher.writer->wait_for_acknowledgments(Duration(10, 0))));
+      EXPECT_EQ(Keys(peer->Command("received " + name)), one_to_ten);
+    } else {
+      EXPECT_TRUE(WaitUntil([&] {
+        const std::uint64_t newest = write_next();
+        const auto received = Keys(peer->Command("received " + name));
+        return received.size() >= 5 && received.back() == newest;
+      }));
+    }
+  } else {
+    Message buffer{};
+    auto recorder = MakeRecorder<Message>([](const Message& m) { return Key::Get(m); });
+    FastDDSSubscriber<typename R::Support> subscriber(participant, name, recorder.Callback(buffer), &buffer, 1);
+    R::kReliable ? subscriber.InitReliable(10) : subscriber.InitRealtime();
+    peer->Command("publish " + peer_endpoint + " 0 0");
+    peer->Command("matched " + name + " 1 10000");
+    if (R::kReliable) {
+      peer->Command("publish " + peer_endpoint + " 10 1");
+      EXPECT_EQ(recorder.Keys(), one_to_ten);
+    } else {
+      std::uint64_t next = 1;
+      ASSERT_TRUE(WaitUntil([&] {
+        peer->Command("publish " + peer_endpoint + " 1 " + std::to_string(next++));
+        const auto keys = recorder.Keys();
+        return keys.size() >= 5 && keys.back() == next - 1;
+      }));
+      const auto keys = recorder.Keys();
+      EXPECT_TRUE(std::is_sorted(keys.begin(), keys.end()));
+      EXPECT_EQ(std::adjacent_find(keys.begin(), keys.end()), keys.end()) << "each sample taken once";
+    }
   }
 }
 

@@ -16,6 +16,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "generated/talvor_qbx_msgs/msg/RPCReply.hpp"
+#include "generated/talvor_qbx_msgs/msg/RPCRequest.hpp"
 #include "generated/zmt_msgs/msg/RPCReply.hpp"
 #include "generated/zmt_msgs/msg/RPCRequest.hpp"
 #include "middleware/default_node.hpp"
@@ -58,11 +60,7 @@ class RpcClientTest : public ::testing::Test {
     // Both directions matched: the peer's reply writer knows our reader, and
     // our request writer knows the peer's reader.
     peer_->Command("matched " + topic_ + "_reply 1 10000");
-    ASSERT_TRUE(middleware_test::WaitUntil([this] {
-      fdds::PublicationMatchedStatus status;
-      client_->request_pub->writer->get_publication_matched_status(status);
-      return status.current_count > 0;
-    }));
+    ASSERT_TRUE(middleware_test::WriterMatched(*client_->request_pub->writer));
   }
   void Connect() {
     if (!node_) {
@@ -255,6 +253,32 @@ TEST_F(RpcClientTest, RunsConcurrentCallsOneAfterTheOther) {
   EXPECT_EQ(first.procedure_id, 1u);
   EXPECT_EQ(second.procedure_id, 2u);
   EXPECT_GE(MsSince(start), 600);
+}
+
+// The template serves the data-service channel with its own message types alike.
+TEST(DataServiceChannel, CallsAndTimesOutAlike) {
+  const std::string topic = "talvor_qbx/non_stream_rpc/" + middleware_test::UniqueSuffix();
+  auto peer = middleware_test::StartPeer();
+  peer->Command("serve " + topic + " reply,none qbx");
+  DefaultNode node("data_service", 0, kDomain, Loopback());
+  FastDDSRpcClient<talvor_qbx_msgs::msg::RPCRequestPubSubType, talvor_qbx_msgs::msg::RPCReplyPubSubType> client(
+      node.participant, topic);
+  EXPECT_EQ(client.reply_sub->topic->get_type_name(), "talvor_qbx_msgs::msg::dds_::RPCReply_");
+  peer->Command("matched " + topic + "_reply 1 10000");
+  ASSERT_TRUE(middleware_test::WriterMatched(*client.request_pub->writer));
+
+  talvor_qbx_msgs::msg::RPCRequest request;
+  request.request_id = 3;
+  talvor_qbx_msgs::msg::RPCReply reply;
+  ASSERT_TRUE(client.Call(request, reply, 2.0));
+  EXPECT_EQ(reply.request_id, 3);
+  EXPECT_TRUE(reply.success);
+  EXPECT_THAT(reply.string_container, ElementsAre("reply 1"));
+  EXPECT_THAT(reply.float_container, ElementsAre(1.0F));
+
+  request.request_id = 8;
+  EXPECT_FALSE(client.Call(request, reply, 0.2));
+  EXPECT_EQ(reply.request_id, 3) << "unchanged";
 }
 
 // ---- the hand-over, driven directly (no peer: this thread plays the listener) --

@@ -14,17 +14,20 @@
 //   publish <type> <topic> <qos> <count> <key> write <count> samples with keys <key>, <key>+1, ...;
 //                                              reliable ones are acknowledged when this answers
 //   matched <topic> <count> <timeout_ms>       wait until the endpoint of <topic> has <count> matches
-//   serve <rpc_topic> <actions>                answer requests of <rpc_topic>_request on <rpc_topic>_reply
+//   serve <rpc_topic> <actions> [zmt|qbx]      answer requests of <rpc_topic>_request on <rpc_topic>_reply
+//                                              (product channel, or data-service channel with qbx)
 //   requests <rpc_topic>                       "ok <count> <procedure_id>,..." of the requests taken
 //   quit
-// <type>: Bool, MotionCommands, RealtimeStates, RPCRequest, RPCReply
+// <type>: Bool, MotionCommands, RealtimeStates, RPCRequest, RPCReply (zmt_msgs, std_msgs),
+//   AllBasicStreamData, EventLog, QbxRPCRequest, QbxRPCReply (talvor_qbx_msgs)
 // <qos>: reliable:<depth> | best_effort:<depth>
 // <actions>: comma-separated, applied to successive requests, the last one
-//   repeating: reply | none | twice | delay:<ms>. A reply echoes the request:
-//   same procedure id, success set, its float, string and raw-byte arguments
-//   and tool parameters, and the request's ordinal (from 1) as its one int.
-// Keys: Bool data (key odd), MotionCommands sequence_num, RealtimeStates
-//   system_status.timeliness_failures, RPCRequest / RPCReply procedure_id.
+//   repeating: reply | none | twice | delay:<ms>. A product reply echoes the
+//   request: same procedure id, success set, its float, string and raw-byte
+//   arguments and tool parameters, and the request's ordinal (from 1) as its
+//   one int. A data-service reply has the request's id, success set, the text
+//   "reply <ordinal>" and the ordinal as its one float.
+// Keys: see tests/support/message_keys.hpp.
 
 #include <atomic>
 #include <chrono>
@@ -56,46 +59,14 @@
 #include <fastdds/dds/topic/Topic.hpp>
 #include <fastdds/rtps/transport/UDPv4TransportDescriptor.h>
 
-#include "generated/std_msgs/msg/Bool.hpp"
-#include "generated/zmt_msgs/msg/MotionCommands.hpp"
-#include "generated/zmt_msgs/msg/RPCReply.hpp"
-#include "generated/zmt_msgs/msg/RPCRequest.hpp"
-#include "generated/zmt_msgs/msg/RealtimeStates.hpp"
 #include "tests/support/loopback_guard.hpp"
+#include "tests/support/message_keys.hpp"
 
 namespace {
 
 namespace fdds = eprosima::fastdds::dds;
 
-// ---- message keys ---------------------------------------------------------
-
-template <class T>
-struct Key;
-template <>
-struct Key<std_msgs::msg::Bool> {
-  static std::uint64_t get(const std_msgs::msg::Bool& m) { return m.data ? 1 : 0; }
-  static void set(std_msgs::msg::Bool& m, std::uint64_t k) { m.data = (k % 2) == 1; }
-};
-template <>
-struct Key<zmt_msgs::msg::MotionCommands> {
-  static std::uint64_t get(const zmt_msgs::msg::MotionCommands& m) { return m.sequence_num; }
-  static void set(zmt_msgs::msg::MotionCommands& m, std::uint64_t k) { m.sequence_num = k; }
-};
-template <>
-struct Key<zmt_msgs::msg::RealtimeStates> {
-  static std::uint64_t get(const zmt_msgs::msg::RealtimeStates& m) { return m.system_status.timeliness_failures; }
-  static void set(zmt_msgs::msg::RealtimeStates& m, std::uint64_t k) { m.system_status.timeliness_failures = k; }
-};
-template <>
-struct Key<zmt_msgs::msg::RPCRequest> {
-  static std::uint64_t get(const zmt_msgs::msg::RPCRequest& m) { return m.procedure_id; }
-  static void set(zmt_msgs::msg::RPCRequest& m, std::uint64_t k) { m.procedure_id = static_cast<std::uint16_t>(k); }
-};
-template <>
-struct Key<zmt_msgs::msg::RPCReply> {
-  static std::uint64_t get(const zmt_msgs::msg::RPCReply& m) { return m.procedure_id; }
-  static void set(zmt_msgs::msg::RPCReply& m, std::uint64_t k) { m.procedure_id = static_cast<std::uint32_t>(k); }
-};
+// ---- replies ----------------------------------------------------------------
 
 // The reply of the product channel to `request`, the `ordinal`-th request.
 zmt_msgs::msg::RPCReply EchoReply(const zmt_msgs::msg::RPCRequest& request, std::int32_t ordinal) {
@@ -107,6 +78,16 @@ zmt_msgs::msg::RPCReply EchoReply(const zmt_msgs::msg::RPCRequest& request, std:
   reply.string_container = request.string_args;
   reply.raw_bytes_container = request.raw_bytes_arg;
   reply.tool_params = request.tool_params;
+  return reply;
+}
+
+// The reply of the data-service channel to `request`, the `ordinal`-th request.
+talvor_qbx_msgs::msg::RPCReply EchoReply(const talvor_qbx_msgs::msg::RPCRequest& request, std::int32_t ordinal) {
+  talvor_qbx_msgs::msg::RPCReply reply;
+  reply.request_id = request.request_id;
+  reply.success = true;
+  reply.string_container = {"reply " + std::to_string(ordinal)};
+  reply.float_container = {static_cast<float>(ordinal)};
   return reply;
 }
 
@@ -264,7 +245,7 @@ class TopicEndpoint : public Endpoint, public fdds::DataReaderListener {
     while (reader->take_next_sample(&sample, &info) == eprosima::fastrtps::types::ReturnCode_t::RETCODE_OK) {
       if (info.valid_data) {
         std::lock_guard<std::mutex> lock(mutex_);
-        keys_.push_back(Key<T>::get(sample));
+        keys_.push_back(talvor::test_support::MessageKey<T>::Get(sample));
         OnSample(sample);
       }
     }
@@ -285,7 +266,7 @@ class TopicEndpoint : public Endpoint, public fdds::DataReaderListener {
     }
     for (std::uint64_t i = 0; i < count; ++i) {
       T sample{};
-      Key<T>::set(sample, first_key + i);
+      talvor::test_support::MessageKey<T>::Set(sample, first_key + i);
       if (!writer_->write(&sample)) {
         throw std::runtime_error("write failed");
       }
@@ -441,10 +422,17 @@ class Peer : public fdds::DomainParticipantListener {
       return "matched " + std::to_string(endpoint.Matched());
     }
     if (command == "serve") {
-      std::string topic, actions;
-      in >> topic >> actions;
-      Serve<zmt_msgs::msg::RPCRequestPubSubType, zmt_msgs::msg::RPCRequest, zmt_msgs::msg::RPCReplyPubSubType,
-            zmt_msgs::msg::RPCReply>(topic, ParseScript(actions));
+      std::string topic, actions, channel;
+      in >> topic >> actions >> channel;
+      if (channel.empty() || channel == "zmt") {
+        Serve<zmt_msgs::msg::RPCRequestPubSubType, zmt_msgs::msg::RPCRequest, zmt_msgs::msg::RPCReplyPubSubType,
+              zmt_msgs::msg::RPCReply>(topic, ParseScript(actions));
+      } else if (channel == "qbx") {
+        Serve<talvor_qbx_msgs::msg::RPCRequestPubSubType, talvor_qbx_msgs::msg::RPCRequest,
+              talvor_qbx_msgs::msg::RPCReplyPubSubType, talvor_qbx_msgs::msg::RPCReply>(topic, ParseScript(actions));
+      } else {
+        throw std::invalid_argument("unknown channel " + channel);
+      }
       return "serving " + topic;
     }
     if (command == "requests") {
@@ -481,6 +469,15 @@ class Peer : public fdds::DomainParticipantListener {
     if (type == "RPCRequest")
       return Make<zmt_msgs::msg::RPCRequestPubSubType, zmt_msgs::msg::RPCRequest>(topic, qos, write);
     if (type == "RPCReply") return Make<zmt_msgs::msg::RPCReplyPubSubType, zmt_msgs::msg::RPCReply>(topic, qos, write);
+    if (type == "AllBasicStreamData")
+      return Make<talvor_qbx_msgs::msg::AllBasicStreamDataPubSubType, talvor_qbx_msgs::msg::AllBasicStreamData>(
+          topic, qos, write);
+    if (type == "EventLog")
+      return Make<talvor_qbx_msgs::msg::EventLogPubSubType, talvor_qbx_msgs::msg::EventLog>(topic, qos, write);
+    if (type == "QbxRPCRequest")
+      return Make<talvor_qbx_msgs::msg::RPCRequestPubSubType, talvor_qbx_msgs::msg::RPCRequest>(topic, qos, write);
+    if (type == "QbxRPCReply")
+      return Make<talvor_qbx_msgs::msg::RPCReplyPubSubType, talvor_qbx_msgs::msg::RPCReply>(topic, qos, write);
     throw std::invalid_argument("unknown type " + type);
   }
 
