@@ -105,13 +105,23 @@ TEST(Participants, ResolveInterfaceNamesKeepingAddressesAndOrder) {
   const struct {
     Texts whitelist;
     Texts expected;
-  } cases[] = {{{}, {}}, {{"lo"}, {"127.0.0.1"}}, {{"127.0.0.1", "lo"}, {"127.0.0.1", "127.0.0.1"}}};
+  } cases[] = {{{"lo"}, {"127.0.0.1"}}, {{"127.0.0.1", "lo"}, {"127.0.0.1", "127.0.0.1"}}};
   for (const auto& c : cases) {
     RealtimeUdpNode realtime("names_rt", kDomain, c.whitelist);
     EXPECT_EQ(TransportsOf(realtime.participant).udp->interfaceWhiteList, c.expected);
     DefaultNode node("names_default", 0, kDomain, c.whitelist);
     EXPECT_EQ(TransportsOf(node.participant).udp->interfaceWhiteList, c.expected);
   }
+}
+
+// An empty whitelist leaves UDPv4 on every interface (shown on the QoS alone:
+// the tests' participants stay on loopback).
+TEST(Participants, LeaveUdpUnrestrictedForAnEmptyWhitelist) {
+  const DomainParticipantQos qos = MakeParticipantQos({"unrestricted", kDomain, 0, {}, false});
+  ASSERT_EQ(qos.transport().user_transports.size(), 1u);
+  const auto udp = std::dynamic_pointer_cast<UDPv4TransportDescriptor>(qos.transport().user_transports.front());
+  ASSERT_NE(udp, nullptr);
+  EXPECT_TRUE(udp->interfaceWhiteList.empty());
 }
 
 TEST(Participants, RefuseAnUnknownWhitelistEntryByNameLeavingNothing) {

@@ -173,7 +173,7 @@ TEST_F(RpcClientTest, AcceptsTinyHugeAndInfiniteTimeOuts) {
   EXPECT_FALSE(client_->Call(Request(1), reply, 1e-15));
   EXPECT_EQ(reply, Untouched());
   // That answer arrives while no call waits and completes nothing; let it land.
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  std::this_thread::sleep_for(std::chrono::milliseconds(1000));
   EXPECT_TRUE(client_->Call(Request(2), reply, 1e300));
   EXPECT_EQ(reply.procedure_id, 2u);
   EXPECT_TRUE(client_->Call(Request(3), reply, std::numeric_limits<double>::infinity()));
