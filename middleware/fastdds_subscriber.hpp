@@ -74,7 +74,8 @@ class FastDDSSubscriber {
     Init([](DataReaderQos& qos) { ApplyRealtimeProfile(qos); });
   }
 
-  // The listener is declared first so that it is destroyed last.
+  // Declared first: building it checks the arguments before the type is
+  // registered, and it is destroyed last.
   FastDDSListener<TypeSupportClass> listener;  ///< takes samples and calls back
 
   std::string topic_name;            ///< "rt/" + the constructor's name
