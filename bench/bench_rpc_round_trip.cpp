@@ -2,10 +2,11 @@
 // remote-call client, against a bare Fast DDS ping-pong of the same types and
 // QoS written here directly. Both talk over UDP on loopback to one echoing
 // peer process (tests/tools/dds_peer), with a small request and with 100 kB of
-// raw bytes (echoed back). Prints ours / bare time ratios at the end (goal:
-// at most 1.3).
+// raw bytes (echoed back). Each case runs 8 times, ours and bare randomly
+// interleaved (round trips drift with the machine's load); the ratio of the
+// medians is printed at the end (goal: at most 1.3).
 //
-//   scripts/loopback-run build/bench/bench_rpc_round_trip --benchmark_min_time=1
+//   scripts/loopback-run build/bench/bench_rpc_round_trip
 
 #include <benchmark/benchmark.h>
 
@@ -19,6 +20,7 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <fastdds/dds/domain/DomainParticipant.hpp>
 #include <fastdds/dds/domain/DomainParticipantFactory.hpp>
@@ -228,20 +230,32 @@ void RegisterCase(const std::string& name, std::size_t raw_bytes) {
   benchmark::RegisterBenchmark((name + "/" + kOurs).c_str(),
                                [raw_bytes](benchmark::State& state) { RoundTripOurs(state, raw_bytes); })
       ->UseRealTime()
-      ->Unit(benchmark::kMicrosecond);
+      ->Unit(benchmark::kMicrosecond)
+      ->MinTime(0.5)
+      ->Repetitions(8)
+      ->ReportAggregatesOnly(true);
   benchmark::RegisterBenchmark((name + "/" + kBare).c_str(),
                                [raw_bytes](benchmark::State& state) { RoundTripBare(state, raw_bytes); })
       ->UseRealTime()
-      ->Unit(benchmark::kMicrosecond);
+      ->Unit(benchmark::kMicrosecond)
+      ->MinTime(0.5)
+      ->Repetitions(8)
+      ->ReportAggregatesOnly(true);
 }
 
-// Console output plus, at the end, the ratio of each case's fastest run.
+// Console output plus, at the end, the ratio of each case's times: the
+// medians when repetitions are aggregated, else the fastest runs.
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& run : runs) {
-      if (run.run_type == Run::RT_Iteration && !run.error_occurred) {
-        const std::string name = run.run_name.str();
+      if (run.error_occurred) {
+        continue;
+      }
+      const std::string name = run.run_name.str();
+      if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
+        median_[name] = run.GetAdjustedRealTime();
+      } else if (run.run_type == Run::RT_Iteration) {
         auto [entry, inserted] = fastest_.try_emplace(name, run.GetAdjustedRealTime());
         if (!inserted) entry->second = std::min(entry->second, run.GetAdjustedRealTime());
       }
@@ -251,17 +265,19 @@ class RatioReporter : public benchmark::ConsoleReporter {
 
   void Finalize() override {
     ConsoleReporter::Finalize();
-    std::printf("\nours / bare round-trip time (goal: at most 1.3)\n");
+    const bool medians = !median_.empty();
+    const auto& times = medians ? median_ : fastest_;
+    std::printf("\nours / bare round-trip time, %s (goal: at most 1.3)\n", medians ? "medians" : "fastest runs");
     const std::string ours = std::string("/") + kOurs;
-    for (const auto& [name, time] : fastest_) {
+    for (const auto& [name, time] : times) {
       const auto at = name.find(ours);
       if (at == std::string::npos) {
         continue;
       }
       std::string bare = name;
       bare.replace(at, ours.size(), std::string("/") + kBare);
-      const auto reference = fastest_.find(bare);
-      if (reference != fastest_.end() && reference->second > 0) {
+      const auto reference = times.find(bare);
+      if (reference != times.end() && reference->second > 0) {
         std::printf("  %-40s %.3f\n", name.substr(0, at).c_str(), time / reference->second);
       }
     }
@@ -269,6 +285,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
 
  private:
   std::map<std::string, double> fastest_;
+  std::map<std::string, double> median_;
 };
 
 }  // namespace
@@ -281,8 +298,13 @@ int main(int argc, char** argv) {
   }
   RegisterCase("RPC round trip, small request", 0);
   RegisterCase("RPC round trip, 100 kB raw bytes", 100000);
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+  // Interleaving by default; a flag given on the command line comes later and wins.
+  std::vector<char*> arguments(argv, argv + argc);
+  std::string interleave = "--benchmark_enable_random_interleaving=true";
+  arguments.insert(arguments.begin() + 1, interleave.data());
+  int count = static_cast<int>(arguments.size());
+  benchmark::Initialize(&count, arguments.data());
+  if (benchmark::ReportUnrecognizedArguments(count, arguments.data())) {
     return 1;
   }
   g_setup = std::make_unique<Setup>();
