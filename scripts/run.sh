@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Installs everything, builds the library and runs the main example.
+# Installs everything and builds the library.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/setup.sh"

@@ -29,6 +29,12 @@ build build
 step "tests"
 run_ctest build
 
+step "benchmarks (figures only; speed is never pass/fail)"
+build/bench/bench_message_encoding --benchmark_min_time=0.05 --benchmark_color=false \
+  | sed -n '/^ours/,$p'
+"$root/scripts/loopback-run" build/bench/bench_rpc_round_trip --benchmark_color=false \
+  | sed -n '/^ours/,$p'
+
 step "user project against the installed library"
 rm -rf build/_install build/_consumer
 cmake --install build --prefix "$root/build/_install" >/dev/null
