@@ -288,20 +288,17 @@ class CdrStream {
     return padding(static_cast<std::size_t>(position_ - origin_), alignment_of(version_, size));
   }
 
-  /// Writes zeros into the gap before a value of `size` bytes.
-  void write_gap(std::size_t size) {
-    const std::size_t bytes = gap(size);
-    need(bytes);
-    std::memset(position_, 0, bytes);
-    position_ += bytes;
+  /// Writes `pad` zero bytes (a gap whose room the caller has checked).
+  void write_padding(std::size_t pad) noexcept {
+    std::memset(position_, 0, pad);
+    position_ += pad;
   }
 
   template <class T>
   void write_primitive(T value) {
     const std::size_t pad = gap(sizeof(T));
     need(pad + sizeof(T));
-    std::memset(position_, 0, pad);
-    position_ += pad;
+    write_padding(pad);
     if constexpr (std::is_same_v<T, bool>) {
       *position_ = value ? 1 : 0;
     } else {
@@ -339,9 +336,7 @@ class CdrStream {
     if (count == 0) {
       return;
     }
-    const std::size_t pad = array_gap<T>(count);
-    std::memset(position_, 0, pad);
-    position_ += pad;
+    write_padding(array_gap<T>(count));
     if constexpr (std::is_same_v<T, bool>) {
       for (std::size_t i = 0; i < count; ++i) {
         position_[i] = data[i] ? 1 : 0;
@@ -402,8 +397,7 @@ class CdrStream {
     if (length >= remaining() || pad + 4 + 1 > remaining() - length) {
       detail::throw_not_enough_memory();
     }
-    std::memset(position_, 0, pad);
-    position_ += pad;
+    write_padding(pad);
     detail::store(position_, static_cast<std::uint32_t>(length + 1), swap_);
     position_ += 4;
     if (length != 0) {
