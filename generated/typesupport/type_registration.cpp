@@ -72,25 +72,27 @@ void obtain_named(const TypeSpec& spec, TypeIdentifierPair& ids) {
 
 bool obtain_collection(const TypeSpec& spec, TypeIdentifierPair& ids, const LogSource& log);
 
-/// Identifiers of a collection's element; false (logged) when there are none.
-bool obtain_element(const TypeSpec& element, const std::string& what, TypeIdentifierPair& ids,
-                    const LogSource& log) {
-  switch (element.kind) {
+/// Identifiers of the type a member or a collection element needs, registering
+/// it when unknown; false when there are none: an unknown primitive (logged as
+/// `unknown_primitive`) or a collection that could not be built.
+bool obtain_type(const TypeSpec& spec, const std::string& unknown_primitive, TypeIdentifierPair& ids,
+                 const LogSource& log) {
+  switch (spec.kind) {
     case TypeSpec::Kind::PRIMITIVE:
-      if (!known(element.name, ids)) {
-        log_error(log, what + " element TypeIdentifier unknown to TypeObjectRegistry.");
+      if (!known(spec.name, ids)) {
+        log_error(log, unknown_primitive);
         return false;
       }
       return true;
     case TypeSpec::Kind::STRING:
-      obtain_string(element, ids, log);
+      obtain_string(spec, ids, log);
       return true;
     case TypeSpec::Kind::STRUCTURE:
     case TypeSpec::Kind::ALIAS:
-      obtain_named(element, ids);
+      obtain_named(spec, ids);
       return true;
     default:
-      return obtain_collection(element, ids, log);
+      return obtain_collection(spec, ids, log);
   }
 }
 
@@ -105,7 +107,8 @@ bool obtain_collection(const TypeSpec& spec, TypeIdentifierPair& ids, const LogS
   }
   const std::string what = object.kind == TypeObject::Kind::SEQUENCE ? "Sequence" : "Array";
   TypeIdentifierPair element_ids;
-  if (!obtain_element(*spec.element, what, element_ids, log)) {
+  if (!obtain_type(*spec.element, what + " element TypeIdentifier unknown to TypeObjectRegistry.", element_ids,
+                   log)) {
     return false;
   }
   bool consistent = false;
@@ -123,26 +126,16 @@ bool obtain_collection(const TypeSpec& spec, TypeIdentifierPair& ids, const LogS
   return true;
 }
 
-/// Identifiers of a member's type; false (logged) when the structure cannot go on.
-bool obtain_member_type(const MemberSpec& member, TypeIdentifierPair& ids, const LogSource& log) {
-  const TypeSpec& spec = *member.type;
-  switch (spec.kind) {
-    case TypeSpec::Kind::PRIMITIVE:
-      if (!known(spec.name, ids)) {
-        log_error(log, std::string(member.name) + " Structure member TypeIdentifier unknown to TypeObjectRegistry.");
-        return false;
-      }
-      return true;
-    case TypeSpec::Kind::STRING:
-      obtain_string(spec, ids, log);
-      return true;
-    case TypeSpec::Kind::STRUCTURE:
-    case TypeSpec::Kind::ALIAS:
-      obtain_named(spec, ids);
-      return true;
-    default:
-      return obtain_collection(spec, ids, log);
+/// Registers the structure or typedef `object` under its name and fills `ids`;
+/// a name held by a different type is logged, naming it `scoped_name`.
+void register_named(const TypeObject& object, const std::string& scoped_name, TypeIdentifierPair& ids,
+                    const LogSource& log) {
+  TypeIdentifierPair registered;
+  if (TypeObjectRegistry::instance().register_type_object(object, registered) == ReturnCode::RETCODE_BAD_PARAMETER) {
+    log_error(log, scoped_name + " already registered in TypeObjectRegistry for a different type.");
+    return;
   }
+  ids = registered;
 }
 
 }  // namespace
@@ -184,7 +177,9 @@ void register_structure(TypeIdentifierPair& ids, const char* type_name, const st
   for (std::size_t index = 0; index < members.size(); ++index) {
     const MemberSpec& member = members[index];
     TypeIdentifierPair member_ids;
-    if (!obtain_member_type(member, member_ids, log)) {
+    if (!obtain_type(*member.type,
+                     std::string(member.name) + " Structure member TypeIdentifier unknown to TypeObjectRegistry.",
+                     member_ids, log)) {
       return;
     }
     bool consistent = false;
@@ -196,12 +191,7 @@ void register_structure(TypeIdentifierPair& ids, const char* type_name, const st
     object.members.push_back(
         {static_cast<std::uint32_t>(index), member.name, member_flag::TRY_CONSTRUCT1, std::move(type)});
   }
-  TypeIdentifierPair registered;
-  if (registry.register_type_object(object, registered) == ReturnCode::RETCODE_BAD_PARAMETER) {
-    log_error(log, scoped_name_of(type_name) + " already registered in TypeObjectRegistry for a different type.");
-    return;
-  }
-  ids = registered;
+  register_named(object, scoped_name_of(type_name), ids, log);
 }
 
 void register_alias(TypeIdentifierPair& ids, const char* scoped_name, const TypeSpec& aliased, const LogSource& log) {
@@ -222,12 +212,7 @@ void register_alias(TypeIdentifierPair& ids, const char* scoped_name, const Type
     log_error(log, std::string(scoped_name) + " related TypeIdentifier inconsistent.");
     return;
   }
-  TypeIdentifierPair registered;
-  if (registry.register_type_object(object, registered) == ReturnCode::RETCODE_BAD_PARAMETER) {
-    log_error(log, std::string(scoped_name) + " already registered in TypeObjectRegistry for a different type.");
-    return;
-  }
-  ids = registered;
+  register_named(object, scoped_name, ids, log);
 }
 
 }  // namespace typesupport
