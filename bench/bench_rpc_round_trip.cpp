@@ -19,7 +19,6 @@
 #include <mutex>
 #include <stdexcept>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <fastdds/dds/domain/DomainParticipant.hpp>
@@ -38,6 +37,7 @@
 #include "middleware/default_node.hpp"
 #include "middleware/fastdds_rpc_client.hpp"
 #include "tests/support/dds_peer_process.hpp"
+#include "tests/support/dds_wait.hpp"
 #include "tests/support/loopback_guard.hpp"
 
 namespace {
@@ -120,11 +120,7 @@ class BarePingPong : public fdds::DataReaderListener {
     fdds::DomainParticipantFactory::get_instance()->delete_participant(participant_);
   }
 
-  bool Matched() {
-    fdds::PublicationMatchedStatus status;
-    writer_->get_publication_matched_status(status);
-    return status.current_count > 0;
-  }
+  fdds::DataWriter& writer() { return *writer_; }
 
   bool Call(Request& request, Reply& reply) {
     std::unique_lock<std::mutex> lock(mutex_);
@@ -179,18 +175,10 @@ struct Setup {
     bare = std::make_unique<BarePingPong>();
     peer->Command("matched " + kOursTopic + "_reply 1 10000");
     peer->Command("matched " + kBareTopic + "_reply 1 10000");
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!bare->Matched() || !OursMatched()) {
-      if (std::chrono::steady_clock::now() > deadline) {
-        throw std::runtime_error("the peer did not match");
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (!talvor::test_support::WriterMatched(bare->writer()) ||
+        !talvor::test_support::WriterMatched(*ours->request_pub->writer)) {
+      throw std::runtime_error("the peer did not match");
     }
-  }
-  bool OursMatched() {
-    fdds::PublicationMatchedStatus status;
-    ours->request_pub->writer->get_publication_matched_status(status);
-    return status.current_count > 0;
   }
   std::unique_ptr<talvor::test_support::DdsPeerProcess> peer;
   std::unique_ptr<talvor::middleware::DefaultNode> node;

@@ -7,16 +7,15 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <functional>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "middleware/fastdds_compat.hpp"
 #include "tests/support/dds_peer_process.hpp"
+#include "tests/support/dds_wait.hpp"
 
 namespace talvor {
 namespace middleware_test {
@@ -47,27 +46,8 @@ inline std::unique_ptr<test_support::DdsPeerProcess> StartPeer() {
   return std::make_unique<test_support::DdsPeerProcess>(TALVORZMT_DDS_PEER);
 }
 
-/// Polls `condition` every 5 ms until it holds or `timeout` passes; its last value.
-inline bool WaitUntil(const std::function<bool()>& condition,
-                      std::chrono::milliseconds timeout = std::chrono::seconds(10)) {
-  const auto deadline = std::chrono::steady_clock::now() + timeout;
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() > deadline) {
-      return condition();
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return true;
-}
-
-/// Waits up to 10 s until `writer` knows a reader (samples written before
-/// would be lost); whether it does.
-inline bool WriterMatched(middleware::DataWriter& writer) {
-  return WaitUntil([&writer] {
-    middleware::fdds::PublicationMatchedStatus status;
-    return middleware::is_ok(writer.get_publication_matched_status(status)) && status.current_count > 0;
-  });
-}
+using test_support::WaitUntil;
+using test_support::WriterMatched;
 
 /// Milliseconds since `start`.
 inline long long MsSince(std::chrono::steady_clock::time_point start) {

@@ -59,6 +59,7 @@
 #include <fastdds/dds/topic/Topic.hpp>
 #include <fastdds/rtps/transport/UDPv4TransportDescriptor.h>
 
+#include "tests/support/dds_wait.hpp"
 #include "tests/support/loopback_guard.hpp"
 #include "tests/support/message_keys.hpp"
 
@@ -412,12 +413,9 @@ class Peer : public fdds::DomainParticipantListener {
       std::int32_t count = 0, timeout_ms = 0;
       in >> topic >> count >> timeout_ms;
       Endpoint& endpoint = At(topic);
-      const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
-      while (endpoint.Matched() < count) {
-        if (std::chrono::steady_clock::now() > deadline) {
-          throw std::runtime_error("matched " + std::to_string(endpoint.Matched()));
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      if (!talvor::test_support::WaitUntil([&endpoint, count] { return endpoint.Matched() >= count; },
+                                           std::chrono::milliseconds(timeout_ms))) {
+        throw std::runtime_error("matched " + std::to_string(endpoint.Matched()));
       }
       return "matched " + std::to_string(endpoint.Matched());
     }
