@@ -215,24 +215,19 @@ void RoundTripBare(benchmark::State& state, std::size_t raw_bytes) {
 }
 
 void RegisterCase(const std::string& name, std::size_t raw_bytes) {
-  benchmark::RegisterBenchmark((name + "/" + kOurs).c_str(),
-                               [raw_bytes](benchmark::State& state) { RoundTripOurs(state, raw_bytes); })
-      ->UseRealTime()
-      ->Unit(benchmark::kMicrosecond)
-      ->MinTime(0.5)
-      ->Repetitions(8)
-      ->ReportAggregatesOnly(true);
-  benchmark::RegisterBenchmark((name + "/" + kBare).c_str(),
-                               [raw_bytes](benchmark::State& state) { RoundTripBare(state, raw_bytes); })
-      ->UseRealTime()
-      ->Unit(benchmark::kMicrosecond)
-      ->MinTime(0.5)
-      ->Repetitions(8)
-      ->ReportAggregatesOnly(true);
+  const auto configure = [](benchmark::internal::Benchmark* benchmark) {
+    benchmark->UseRealTime()->Unit(benchmark::kMicrosecond)->MinTime(0.5)->Repetitions(8)->ReportAggregatesOnly(true);
+  };
+  configure(benchmark::RegisterBenchmark((name + "/" + kOurs).c_str(),
+                                         [raw_bytes](benchmark::State& state) { RoundTripOurs(state, raw_bytes); }));
+  configure(benchmark::RegisterBenchmark((name + "/" + kBare).c_str(),
+                                         [raw_bytes](benchmark::State& state) { RoundTripBare(state, raw_bytes); }));
 }
 
 // Console output plus, at the end, the ratio of each case's times: the
-// medians when repetitions are aggregated, else the fastest runs.
+// medians when repetitions are aggregated, else the fastest runs. The wall
+// time carries the scheduling of the middleware's threads and swings from run
+// to run; the CPU time of the calling thread shows what the layer itself adds.
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
@@ -241,11 +236,12 @@ class RatioReporter : public benchmark::ConsoleReporter {
         continue;
       }
       const std::string name = run.run_name.str();
+      const Times times{run.GetAdjustedRealTime(), run.GetAdjustedCPUTime()};
       if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
-        median_[name] = run.GetAdjustedRealTime();
+        median_[name] = times;
       } else if (run.run_type == Run::RT_Iteration) {
-        auto [entry, inserted] = fastest_.try_emplace(name, run.GetAdjustedRealTime());
-        if (!inserted) entry->second = std::min(entry->second, run.GetAdjustedRealTime());
+        auto [entry, inserted] = fastest_.try_emplace(name, times);
+        if (!inserted && times.wall < entry->second.wall) entry->second = times;
       }
     }
     ConsoleReporter::ReportRuns(runs);
@@ -255,7 +251,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
     ConsoleReporter::Finalize();
     const bool medians = !median_.empty();
     const auto& times = medians ? median_ : fastest_;
-    std::printf("\nours / bare round-trip time, %s (goal: at most 1.3)\n", medians ? "medians" : "fastest runs");
+    std::printf("\nours / bare round-trip time, %s (goal: at most 1.3 wall)\n", medians ? "medians" : "fastest runs");
     const std::string ours = std::string("/") + kOurs;
     for (const auto& [name, time] : times) {
       const auto at = name.find(ours);
@@ -265,15 +261,20 @@ class RatioReporter : public benchmark::ConsoleReporter {
       std::string bare = name;
       bare.replace(at, ours.size(), std::string("/") + kBare);
       const auto reference = times.find(bare);
-      if (reference != times.end() && reference->second > 0) {
-        std::printf("  %-40s %.3f\n", name.substr(0, at).c_str(), time / reference->second);
+      if (reference != times.end() && reference->second.wall > 0 && reference->second.cpu > 0) {
+        std::printf("  %-40s wall %.3f   cpu %.3f\n", name.substr(0, at).c_str(), time.wall / reference->second.wall,
+                    time.cpu / reference->second.cpu);
       }
     }
   }
 
  private:
-  std::map<std::string, double> fastest_;
-  std::map<std::string, double> median_;
+  struct Times {
+    double wall;
+    double cpu;
+  };
+  std::map<std::string, Times> fastest_;
+  std::map<std::string, Times> median_;
 };
 
 }  // namespace
