@@ -271,8 +271,8 @@ DataValue ParseStructured(const std::vector<Token>& tokens) {
   }
   std::vector<Coord> coords;
   for (const auto& [begin, end] : segments) {
-    std::vector<Coord> part = SegmentToCoords(tokens, begin, end);
-    coords.insert(coords.end(), std::make_move_iterator(part.begin()), std::make_move_iterator(part.end()));
+    std::vector<Coord> found = SegmentToCoords(tokens, begin, end);
+    coords.insert(coords.end(), std::make_move_iterator(found.begin()), std::make_move_iterator(found.end()));
   }
   if (coords.size() == 1) {
     return std::move(coords.front());

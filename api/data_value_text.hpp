@@ -32,8 +32,15 @@ inline constexpr std::size_t kElementsPerCoord = 21;
 /// and for a Coord whose frame names are not two words that read as texts.
 std::string DataValueToString(const zmt::DataValue& value);
 
-/// The value of one reply item's value text (see the .cpp for the rules):
-/// an int, a double, a text, a Coord, or a list of one of these or of JPos.
+/// The value of one reply item's value text. Tokens are split at white space
+/// (leading blanks skipped); a token is an integer (an optional '-' and
+/// digits, within the int range), else a number (IsNumber), else a text.
+/// Texts alone: one text, else a list of texts (no token: an empty list).
+/// Integers alone: one int, else a list of int. Numbers, with or without
+/// integers: one double, else a list of double in token order. Numbers and
+/// texts mixed: first split at ":" tokens (the list separator of the writer);
+/// elements of 13 numbers each give a list of JPos, anything else Coords
+/// (ValuesToCoord per element): one Coord, else a list of Coord.
 /// Throws std::logic_error when numbers and texts are mixed in no Coord
 /// shape, std::out_of_range when a Coord has a text where a number belongs
 /// or the reverse.

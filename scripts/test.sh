@@ -32,6 +32,7 @@ run_ctest build
 step "benchmarks (figures only; speed is never pass/fail)"
 build/bench/bench_message_encoding --benchmark_min_time=0.05 --benchmark_color=false \
   | sed -n '/^ours/,$p'
+build/bench/bench_data_value_text --benchmark_min_time=0.05 --benchmark_color=false
 "$root/scripts/loopback-run" build/bench/bench_rpc_round_trip --benchmark_color=false \
   | sed -n '/^ours/,$p'
 
