@@ -127,8 +127,9 @@ def test_version_check_on_the_interpreter_version_text(version_text, accepted):
 
 @pytest.mark.parametrize("version", ["3.9", "3.11", "3.12"])
 def test_other_interpreters_refuse_the_module(version):
-    prefix = shutil.which("pyenv") and subprocess.run(
-        ["pyenv", "prefix", version], capture_output=True, text=True).stdout.strip()
+    pyenv = shutil.which("pyenv") or os.path.expanduser("~/.pyenv/bin/pyenv")
+    prefix = os.path.exists(pyenv) and subprocess.run(
+        [pyenv, "prefix", version], capture_output=True, text=True).stdout.strip()
     interpreter = prefix and os.path.join(prefix, "bin", "python" + version)
     if not interpreter or not os.path.exists(interpreter):
         pytest.skip(f"no Python {version} installed")
