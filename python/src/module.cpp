@@ -4,6 +4,11 @@
 // followed by a non-digit (ImportError "Python version mismatch: ..."),
 // creates the module (single-phase, no per-module state), and turns any
 // error of the steps below into a failed import.
+//
+// The order of the steps is the order of the module's namespace and fixes
+// the signature texts (a class registered later shows as its native name).
+// Service classes and Model made from a Robot call that Robot later: their
+// constructors keep the Python Robot alive (py::keep_alive<1, 2>()).
 
 #include "python/src/bindings.hpp"
 
