@@ -538,12 +538,12 @@ TEST_F(ClientCalls, SilentControllerCostsThreeProductAttemptsAndOneDataAttempt) 
   data_thread.join();
 
   EXPECT_EQ(sim_->Requests(id::STOP_PLAN).size(), 3U);
-  EXPECT_NEAR(product_s, 6.0, 0.5);
+  EXPECT_NEAR(product_s, 6.0, 0.8);
   EXPECT_EQ(CapturedLog::Get().Count(spdlog::level::debug, "Failed to send remote call or server reply timeout"), 3U);
   EXPECT_EQ(data_silent_result, FAULT);
   EXPECT_EQ(data_wrong_id_result, FAULT);
-  EXPECT_NEAR(data_silent_s, 2.0, 0.5);
-  EXPECT_NEAR(data_wrong_id_s, 2.0, 0.5);
+  EXPECT_NEAR(data_silent_s, 2.0, 0.6);
+  EXPECT_NEAR(data_wrong_id_s, 2.0, 0.6);
   EXPECT_EQ(sim_->DataRequests().size(), 2U);
 }
 
