@@ -250,6 +250,19 @@ TEST_F(ClientCalls, ReplyWithTheRequestsProcedureButLateCompletesTheCall) {
   EXPECT_EQ(sim_->Requests(id::PAUSE_PLAN).size(), 1U);
 }
 
+TEST_F(ClientCalls, ReplyToTheTimedOutAttemptCompletesTheNextAttempt) {
+  ProductAction late;
+  late.delay = std::chrono::milliseconds(2200);  // beyond the first attempt's 2 s
+  sim_->Script(id::RESUME_PLAN, late);
+  ProductAction silent;
+  silent.reply = false;  // the second request goes unanswered: no spare reply
+  sim_->Script(id::RESUME_PLAN, silent);
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(ops().GeneralCall(id::RESUME_PLAN, {}).code, OK);
+  EXPECT_NEAR(SecondsSince(start), 2.2, 0.5);
+  EXPECT_EQ(sim_->Requests(id::RESUME_PLAN).size(), 2U);
+}
+
 // ---------------------------------------------------------------------------
 // Typed readings.
 
