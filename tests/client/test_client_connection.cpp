@@ -94,6 +94,8 @@ TEST_F(ClientConnection, ControllerSeesAboutTwentyHeartbeatsPerSecond) {
   const double rate = static_cast<double>(beats.size() - 1) / span;
   EXPECT_GT(rate, 15.0);  // one every 50 ms, a little less on a loaded machine
   EXPECT_LT(rate, 20.5);
+  EXPECT_GT(sim_->HeartbeatRate(milliseconds(1000)), 14.0);
+  EXPECT_LE(sim_->HeartbeatRate(milliseconds(1000)), 21.0);
 }
 
 TEST_F(ClientConnection, SilenceDisconnectsAfterAboutOneSecondAndASampleReconnects) {
