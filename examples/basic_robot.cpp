@@ -6,9 +6,12 @@
 //
 // Without an argument it connects to the simulated controller's robot.
 
+#include <chrono>
 #include <exception>
+#include <iomanip>
 #include <iostream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <zmt/constants.hpp>
@@ -16,6 +19,14 @@
 #include <zmt/text_output.hpp>
 
 using talvor::zmt::Mode;
+
+// The controller reports a new control mode in its next real-time state
+// sample, a few milliseconds after the switch; wait for it (at most 1 s).
+void WaitForMode(const talvor::zmt::Robot& robot, Mode mode) {
+  for (int i = 0; i < 100 && robot.mode() != mode; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+}
 
 int main(int argc, char** argv) {
   // The serial number names the robot: its model, a '-' and a number.
@@ -43,17 +54,20 @@ int main(int argc, char** argv) {
     // Every motion command needs its control mode; switching passes through
     // IDLE and waits for the robot to stand still.
     robot.SwitchMode(Mode::NRT_JOINT_POSITION);
+    WaitForMode(robot, Mode::NRT_JOINT_POSITION);
     std::cout << "Mode: " << talvor::zmt::kModeNames.at(robot.mode()) << '\n';
 
     // The measured joint positions of each joint group.
     for (const auto& [group, states] : robot.states()) {
-      std::cout << talvor::zmt::kJointGroupNames.at(group) << " q:";
+      std::cout << talvor::zmt::kJointGroupNames.at(group) << " joint positions [rad]:" << std::fixed
+                << std::setprecision(3);
       for (const double q : states.q) std::cout << ' ' << q;
       std::cout << (robot.all_stopped() ? "  (standing still)" : "  (moving)") << '\n';
     }
 
     // Stop() is a switch back to IDLE.
     robot.Stop();
+    WaitForMode(robot, Mode::IDLE);
     std::cout << "Mode: " << talvor::zmt::kModeNames.at(robot.mode()) << '\n';
 
     // What the controller logged meanwhile.
