@@ -42,24 +42,23 @@ inline bool WaitUntil(const std::function<bool()>& done,
 /// The private state of a robot.
 inline zmt::Robot::Impl& ImplOf(zmt::Robot& robot) { return zmt_impl::RobotAccess::Of(robot); }
 
-/// Server time (seconds) of the latest stream sample that `robot` received.
-inline std::int32_t StreamStamp(zmt::Robot& robot) {
-  auto& stream = *ImplOf(robot).client->data_stream;
-  const std::lock_guard<std::mutex> lock(stream.mutex);
-  return stream.snapshot.server_time.sec;
-}
-
-/// Changes the sim's stream sample, stamps it with a new server time and
-/// waits until `robot` has received a sample with that stamp.
+/// Changes the sim's stream sample and waits until `robot` has received it
+/// (the whole sample but the server time, which the sim stamps each tick).
 inline bool EditStreamAndWait(sim::SimController& sim, zmt::Robot& robot,
                               const std::function<void(talvor_qbx_msgs::msg::AllBasicStreamData&)>& change) {
-  static std::int32_t stamp = 1000;
-  const std::int32_t mine = ++stamp;
+  talvor_qbx_msgs::msg::AllBasicStreamData expected;
   sim.EditStream([&](talvor_qbx_msgs::msg::AllBasicStreamData& s) {
     change(s);
-    s.server_time.sec = mine;
+    expected = s;
   });
-  return WaitUntil([&] { return StreamStamp(robot) == mine; });
+  expected.server_time = {};
+  auto& stream = *ImplOf(robot).client->data_stream;
+  return WaitUntil([&] {
+    const std::lock_guard<std::mutex> lock(stream.mutex);
+    auto seen = stream.snapshot;
+    seen.server_time = {};
+    return seen == expected;
+  });
 }
 
 /// The product procedures of the sim's requests, in arrival order.
