@@ -34,6 +34,7 @@ build/bench/bench_message_encoding --benchmark_min_time=0.05 --benchmark_color=f
   | sed -n '/^ours/,$p'
 "$root/scripts/loopback-run" build/bench/bench_rpc_round_trip --benchmark_color=false \
   | sed -n '/^ours/,$p'
+"$root/scripts/loopback-run" build/bench/bench_client
 "$root/scripts/loopback-run" build/bench/bench_robot_startup --benchmark_color=false \
   | sed -n '/^startup/,$p'
 
