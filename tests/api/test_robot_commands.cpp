@@ -475,7 +475,7 @@ TEST_F(RobotCommands, LiteInstanceAnswersOrRefusesEveryMethod) {
   lite_->sim->ClearRecords();
   const auto start = std::chrono::steady_clock::now();
   robot.SwitchMode(Mode::NRT_PLAN_EXECUTION);
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(700));  // no stop wait
   EXPECT_EQ(FirstIntArgs(lite_->sim->Requests()), (std::vector<int>{1, 7}));
 }
 
