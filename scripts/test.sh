@@ -35,6 +35,7 @@ build/bench/bench_message_encoding --benchmark_min_time=0.05 --benchmark_color=f
 build/bench/bench_data_value_text --benchmark_min_time=0.05 --benchmark_color=false
 "$root/scripts/loopback-run" build/bench/bench_rpc_round_trip --benchmark_color=false \
   | sed -n '/^ours/,$p'
+"$root/scripts/loopback-run" build/bench/bench_client
 
 step "user project against the installed library"
 rm -rf build/_install build/_consumer
