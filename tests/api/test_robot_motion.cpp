@@ -7,7 +7,6 @@
 #include <array>
 #include <cmath>
 #include <functional>
-#include <future>
 #include <limits>
 #include <map>
 #include <stdexcept>
@@ -49,10 +48,10 @@ const std::vector<double> kJoints(kDoF, 0.25);
 class RobotMotion : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    auto full = std::async(std::launch::async, [] { return new Station("Arvel4-1101", kDoF, false); });
-    auto lite = std::async(std::launch::async, [] { return new Station("Arvel4-1102", kDoF, true); });
-    full_ = full.get();
-    lite_ = lite.get();
+    // One after the other: the middleware's first participants of a process
+    // read its profile files, which is not safe from two threads at once.
+    full_ = new Station("Arvel4-1101", kDoF, false);
+    lite_ = new Station("Arvel4-1102", kDoF, true);
   }
   static void TearDownTestSuite() {
     delete full_;
