@@ -9,11 +9,14 @@
 #include <functional>
 #include <limits>
 #include <map>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <spdlog/sinks/ostream_sink.h>
+#include <spdlog/spdlog.h>
 
 #include "client/procedure_id.hpp"
 #include "tests/api/robot_station.hpp"
@@ -324,6 +327,56 @@ TEST_F(RobotMotion, ATargetThatCannotBePublishedIsAnErrorAStreamCycleIsNot) {
   EXPECT_NO_THROW(robot().StreamJointPosition({{JointGroup::ARM_1, RtJoints()}}));
   EXPECT_EQ(ImplOf(robot()).sequence_num, 1u);
   pub.publisher = publisher;
+}
+
+// Warning lines logged while it lives.
+class CapturedWarnings {
+ public:
+  CapturedWarnings() : previous_(spdlog::default_logger()) {
+    auto logger = std::make_shared<spdlog::logger>("captured", std::make_shared<spdlog::sinks::ostream_sink_mt>(text_));
+    logger->set_pattern("%l %v");
+    spdlog::set_default_logger(logger);
+  }
+  ~CapturedWarnings() { spdlog::set_default_logger(previous_); }
+  CapturedWarnings(const CapturedWarnings&) = delete;
+  CapturedWarnings& operator=(const CapturedWarnings&) = delete;
+  std::string Text() const { return text_.str(); }
+
+ private:
+  std::shared_ptr<spdlog::logger> previous_;
+  std::ostringstream text_;
+};
+
+TEST_F(RobotMotion, TimelinessWarningOnEveryStreamCallOfAVerboseRobotOnly) {
+  sim().SetTimelinessGrowth(1);  // 1 per tick at 250 Hz: far above 2 % of 1000 per second
+  ASSERT_TRUE(WaitUntil([] { return robot().reached_timeliness_failure_limit(); }));
+  const std::string warning =
+      "warning [talvor::zmt::Robot::StreamJointPosition] Timeliness failure: the number of commands that failed to "
+      "arrive the robot in real time has reached the specified limit. Performance degradation and unexpected "
+      "behavior may occur, please use with caution!\n";
+  Switch(Mode::RT_JOINT_POSITION);
+  {
+    CapturedWarnings log;
+    robot().StreamJointPosition({{JointGroup::ARM_1, RtJoints()}});
+    EXPECT_EQ(log.Text(), "");
+  }
+  ImplOf(robot()).verbose = true;
+  {
+    CapturedWarnings log;
+    robot().StreamJointPosition({{JointGroup::ARM_1, RtJoints()}});
+    robot().StreamJointPosition({{JointGroup::ARM_1, RtJoints()}});
+    EXPECT_EQ(log.Text(), warning + warning);
+  }
+  Switch(Mode::NRT_JOINT_POSITION);
+  {
+    CapturedWarnings log;
+    robot().SendJointPosition({{JointGroup::ARM_1, NrtJoints()}});
+    EXPECT_EQ(log.Text(), "");
+  }
+  ImplOf(robot()).verbose = false;
+  EXPECT_EQ(Received(1).size(), 1u);  // sent all the same (the switch cleared the earlier records)
+  sim().SetTimelinessGrowth(0);
+  EXPECT_TRUE(WaitUntil([] { return !robot().reached_timeliness_failure_limit(); }));
 }
 
 // ---- Motion settings
