@@ -151,14 +151,11 @@ TEST_F(RobotMotion, EveryCommandRefusesNotOperationalThenModeAndLiteIsNotExempt)
   }
 }
 
-TEST_F(RobotMotion, JointEntriesAsTheControllerReceivesThem) {
-  Switch(Mode::RT_JOINT_TORQUE);
-  robot().StreamJointTorque({{JointGroup::ARM_2, {kJoints, false, true}}, {JointGroup::ARM_1, {kJoints, true, false}}});
+TEST_F(RobotMotion, JointTargetEntriesCarryTheLimitsAndNothingOfAnEarlierStream) {
   Switch(Mode::RT_JOINT_IMPEDANCE);
-  robot().StreamJointPosition({{JointGroup::ARM_1, {kJoints, std::vector<double>(kDoF, 0.5), std::vector<double>(kDoF, 1e39 / 1e30)}}});
+  robot().StreamJointPosition({{JointGroup::ARM_1, RtJoints()}});
   Switch(Mode::NRT_JOINT_IMPEDANCE);
   robot().SendJointPosition({{JointGroup::ARM_1, {kJoints, kJoints, std::vector<double>(kDoF, 1e-15), std::vector<double>(kDoF, 3)}}});
-  // Each switch cleared the records: only the last sample is left.
   const auto last = Received(1).back().commands;
   EXPECT_EQ(last.sequence_num, 1u);
   ASSERT_EQ(last.joint_commands.size(), 1u);
