@@ -526,6 +526,44 @@ TEST_F(RobotMotion, SettingsRefuseInOrderAndSendTheirArguments) {
   }
 }
 
+TEST_F(RobotMotion, StiffnessBoundsFollowTheRobotModel) {
+  // A Skyloom's rotational nominal Cartesian stiffness is 0; an external
+  // axis's nominal joint stiffness is unbounded. One robot of each, started here.
+  Station skyloom("Skyloom-1103", 3, false);
+  skyloom.SetMode(Mode::NRT_CARTESIAN_MOTION_FORCE);
+  const auto k_x = skyloom.robot->info().K_x_nom;
+  ASSERT_EQ(k_x[3], 0.0);
+  skyloom.robot->SetCartesianImpedance(JointGroup::ARM_1, {k_x[0], k_x[1], k_x[2], 0, 0, 0});
+  ExpectThrow([&] { skyloom.robot->SetCartesianImpedance(JointGroup::ARM_1, {0, 0, 0, 0, 1e-9, 0}); },
+              typeid(std::invalid_argument),
+              "[talvor::zmt::Robot::SetCartesianImpedance] Input parameter [K_x] contains value outside the valid range");
+  EXPECT_EQ(skyloom.sim->Requests(id::SET_CARTESIAN_IMPEDANCE).size(), 1u);
+
+  Station positioner("Arvel4-1104", kDoF, false, [](talvor::sim::ControllerModel& m) {
+    m.dof_e = 1;
+    m.q_max.assign(kDoF + 1, 2.8F);
+    m.q_min.assign(kDoF + 1, -2.8F);
+    m.dq_max.assign(kDoF + 1, 2.0F);
+    m.tau_max.assign(kDoF + 1, 100.0F);
+  });
+  positioner.SetMode(Mode::NRT_JOINT_IMPEDANCE);
+  const auto info = positioner.robot->info();
+  ASSERT_EQ(info.DoF, kDoF + 1);
+  ASSERT_TRUE(std::isinf(info.K_q_nom[0]));
+  std::vector<double> k_q = info.K_q_nom;
+  k_q[0] = 1e30;
+  positioner.robot->SetJointImpedance(JointGroup::ARM_1, k_q);
+  k_q[0] = -1;
+  ExpectThrow([&] { positioner.robot->SetJointImpedance(JointGroup::ARM_1, k_q); }, typeid(std::invalid_argument),
+              "[talvor::zmt::Robot::SetJointImpedance] Input parameter [K_q] contains value outside the valid range");
+  k_q[0] = 1e39;  // within the bound, beyond what a float carries
+  ExpectThrow([&] { positioner.robot->SetJointImpedance(JointGroup::ARM_1, k_q); }, typeid(std::invalid_argument),
+              "[talvor::zmt::Robot::SetJointImpedance] Input parameter [K_q] contains value outside the valid range");
+  const auto sent = positioner.sim->Requests(id::SET_JOINT_IMPEDANCE);
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0].request.float_args.at(0), 1e30F);
+}
+
 // ---- Digital outputs
 
 TEST_F(RobotMotion, DigitalOutputsSendTwentyFourLevels) {
