@@ -58,6 +58,20 @@ void MethodChecks::Replied(const TalState& state) const {
   if (state.code != OK) Fail<std::runtime_error>("No reply from the robot");
 }
 
+void MethodChecks::IdleMode(zmt::Mode current) const {
+  if (current != zmt::Mode::IDLE) Fail<std::logic_error>("Robot is not in IDLE mode");
+}
+
+void MethodChecks::AllInRange(const std::vector<double>& values, const std::vector<double>& lo,
+                              const std::vector<double>& hi, std::string_view name) const {
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    if (!(values[i] >= lo.at(i) && values[i] <= hi.at(i))) {
+      Fail<std::invalid_argument>("Input parameter [" + std::string(name) +
+                                  "] contains value outside the valid range");
+    }
+  }
+}
+
 bool MethodChecks::IsOperational(zmt::OperationalStatus status) {
   return status == zmt::OperationalStatus::READY || status == zmt::OperationalStatus::IN_REDUCED_STATE;
 }

@@ -82,6 +82,17 @@ class MethodChecks {
   /// std::runtime_error "No reply from the robot" unless `state` is OK.
   void Replied(const TalState& state) const;
 
+  // ---- Checks of the services that change the controller's configuration
+
+  /// std::logic_error "Robot is not in IDLE mode" unless `current` is IDLE.
+  void IdleMode(zmt::Mode current) const;
+
+  /// std::invalid_argument "Input parameter [<name>] contains value outside
+  /// the valid range" unless lo[i] <= values[i] <= hi[i] for every entry
+  /// (bounds accepted; NaN fails). `lo` and `hi` hold at least values.size() entries.
+  void AllInRange(const std::vector<double>& values, const std::vector<double>& lo,
+                  const std::vector<double>& hi, std::string_view name) const;
+
   /// READY and IN_REDUCED_STATE are the operational statuses.
   static bool IsOperational(zmt::OperationalStatus status);
   /// The status's text of kOpStatusNames ("Unknown status" for a number without one).
