@@ -182,7 +182,7 @@ void FileIO::DownloadTrajFile(const std::string& file_name, const std::string& s
 
 void FileIO::UploadProject(const std::string& project_dir) {
   const MethodChecks check("FileIO", "UploadProject");
-  check.IdleMode(pimpl->robot->mode());
+  check.Idle(pimpl->robot->mode());
   const fs::path dir = WithoutTrailingSeparators(project_dir);
   const std::string project_name = dir.filename().string();
   // Both files are loaded and checked before either is sent.

@@ -71,7 +71,7 @@ class Safety::Impl {
 
   void SetVelocityLimits(const std::vector<double>& max_velocities, std::uint16_t procedure,
                          const MethodChecks& check) const {
-    check.IdleMode(robot->mode());
+    check.Idle(robot->mode());
     check.SizeMatchesDoF(max_velocities.size(), robot->info().DoF_m, "max_velocities");
     const std::vector<double> lowest(max_velocities.size(), kMinVelocityLimit);
     check.AllInRange(max_velocities, lowest, default_limits.dq_max_normal, "max_velocities");
@@ -135,7 +135,7 @@ std::array<bool, 8> Safety::safety_inputs() const {
 void Safety::SetJointPositionLimits(const std::vector<double>& min_positions,
                                     const std::vector<double>& max_positions) {
   const MethodChecks check("Safety", "SetJointPositionLimits");
-  check.IdleMode(pimpl->robot->mode());
+  check.Idle(pimpl->robot->mode());
   const std::size_t dof = pimpl->robot->info().DoF_m;
   check.SizeMatchesDoF(min_positions.size(), dof, "min_positions");
   check.SizeMatchesDoF(max_positions.size(), dof, "max_positions");
@@ -166,7 +166,7 @@ void Safety::SetJointVelocityReducedLimits(const std::vector<double>& max_veloci
 
 void Safety::SetJointOutputTorqueRegulator(double limiting_factor, unsigned int error_threshold) {
   const MethodChecks check("Safety", "SetJointOutputTorqueRegulator");
-  check.IdleMode(pimpl->robot->mode());
+  check.Idle(pimpl->robot->mode());
   if (!(limiting_factor > 0)) check.Fail<std::invalid_argument>("Input parameter [limiting_factor] is not positive");
   // The wire carries a 32-bit float: anything that would not stay finite is refused.
   check.InRange(limiting_factor, 0, std::numeric_limits<float>::max(), "limiting_factor");

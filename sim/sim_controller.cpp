@@ -425,6 +425,7 @@ SimController::SimController(SimOptions options) : options_(std::move(options)) 
   RegisterBasicProcedures(*this);
   RegisterObjectProcedures(*this);
   RegisterFileProcedures(*this);
+  RegisterPlanProcedures(*this);
   try {
     impl_->CreateEndpoints();
     impl_->Start();

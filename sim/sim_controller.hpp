@@ -214,5 +214,9 @@ void RegisterBasicProcedures(SimController& sim);
 void RegisterObjectProcedures(SimController& sim);
 /// Installs the default handlers of file lists, uploads and downloads.
 void RegisterFileProcedures(SimController& sim);
+/// Installs the handlers that keep plan, primitive and global-variable state:
+/// plan state in the plan information, one primitive-state block per group
+/// that ran a primitive, global variables assigned by name.
+void RegisterPlanProcedures(SimController& sim);
 
 }  // namespace talvor::sim
