@@ -58,13 +58,8 @@ class FileIO::Impl {
     return file;
   }
 
-  // Creates `dir` (and its missing parents), refusing a directory that is a
-  // symbolic link; returns what it created.
+  // Creates `dir` (and its missing parents); returns what it created.
   static std::vector<fs::path> MakeDirectory(const fs::path& dir, const MethodChecks& check) {
-    std::error_code ec;
-    if (fs::is_symlink(fs::symlink_status(dir, ec))) {
-      check.Fail<std::runtime_error>("Target [" + dir.string() + "] is a symbolic link");
-    }
     try {
       return zmt_impl::CreateDirectories(dir);
     } catch (const fs::filesystem_error& e) {
@@ -214,7 +209,9 @@ void FileIO::DownloadProject(const std::string& project_name, const std::string&
                     "Failed to download project file [" + name + "]");
     fetched.emplace_back(name, std::move(bytes));
   }
+  // The project's directory is named by the controller: never through a link.
   const fs::path dir = fs::path(save_dir) / project_name;
+  Impl::RefuseLink(dir, check);
   const std::vector<fs::path> created = Impl::MakeDirectory(dir, check);
   const fs::path marker = dir / ".project";
   for (const auto& entry : fetched) Impl::RefuseLink(dir / entry.first, check);

@@ -4,7 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <random>
 #include <cstdio>
 #include <system_error>
 
@@ -42,6 +44,16 @@ bool WriteAll(int fd, const std::uint8_t* data, std::size_t size) {
     size -= static_cast<std::size_t>(n);
   }
   return true;
+}
+
+// A suffix that no other staged file of this or another process uses.
+std::string UniqueSuffix() {
+  static std::atomic<std::uint64_t> counter{0};
+  static const std::uint64_t seed = std::random_device{}();
+  char text[40];
+  std::snprintf(text, sizeof text, "%d-%llx", static_cast<int>(::getpid()),
+                static_cast<unsigned long long>(seed ^ (counter.fetch_add(1) * 0x9E3779B97F4A7C15ULL)));
+  return text;
 }
 
 }  // namespace
@@ -115,19 +127,22 @@ bool StagedFiles::Stage(const fs::path& target, const std::vector<std::uint8_t>&
     spdlog::debug("Failed to save raw bytes to file [{}]: the target is a link or a directory", target.string());
     return false;
   }
+  // A new file of our own (never an existing one, never through a link),
+  // with the mode that the process's umask gives any new file.
   const fs::path dir = target.has_parent_path() ? target.parent_path() : fs::path(".");
-  std::string pattern = (dir / ("." + target.filename().string() + ".part-XXXXXX")).string();
-  Fd out{::mkstemp(pattern.data())};
+  Fd out;
+  fs::path temp;
+  for (int attempt = 0; attempt < 16 && out.fd < 0; ++attempt) {
+    temp = dir / ("." + target.filename().string() + ".part-" + UniqueSuffix());
+    out.fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (out.fd < 0 && errno != EEXIST) break;
+  }
   if (out.fd < 0) {
     spdlog::debug("Failed to save raw bytes to file [{}]", target.string());
     return false;
   }
-  staged_.push_back({fs::path(pattern), target});
-  // The temporary file is private until renamed; give it the usual mode.
-  const mode_t mask = ::umask(0);
-  ::umask(mask);
-  const bool written = ::fchmod(out.fd, 0666 & ~mask) == 0 && WriteAll(out.fd, bytes.data(), bytes.size()) &&
-                       ::fsync(out.fd) == 0;
+  staged_.push_back({temp, target});
+  const bool written = WriteAll(out.fd, bytes.data(), bytes.size()) && ::fsync(out.fd) == 0;
   const bool closed = ::close(out.Release()) == 0;
   if (!written || !closed) {
     spdlog::debug("Failed to save raw bytes to file [{}]", target.string());

@@ -240,7 +240,13 @@ TEST_F(FileTransfer, ALinkInTheSaveDirectoryIsNeverFollowed) {
   EXPECT_EQ(ReadFile(root_ / "outside.txt"), Pattern(3));
   EXPECT_EQ(Tree(root_ / "save"), std::set<std::string>{"t.traj"});
 
-  // A project directory that is a link is refused as well.
+  // The save directory itself is the caller's choice, a link included.
+  fs::create_directories(root_ / "real");
+  fs::create_directory_symlink(root_ / "real", root_ / "alias");
+  io_->DownloadTrajFile("t.traj", (root_ / "alias").string());
+  EXPECT_EQ(ReadFile(root_ / "real" / "t.traj"), Pattern(64));
+
+  // A project directory that is a link is refused: its name is the controller's.
   sim_->WithModel([](ControllerModel& m) {
     m.project_files["P.proj"] = Pattern(4);
     m.project_files["P.plan"] = Pattern(5);
