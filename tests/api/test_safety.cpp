@@ -168,6 +168,18 @@ TEST_F(SafetyService, DefaultAndCurrentLimits) {
     EXPECT_EQ(filled[6], info.dq_max[6] + 0.174533);
     EXPECT_TRUE(empty.empty());
   }
+  // With external axes (listed first), only the manipulator's joints are reported.
+  auto& held = talvor::test_support::ImplOf(*arvel_->robot).info;
+  const auto saved = held;
+  held.DoF_e = 2;
+  held.DoF = 9;
+  for (auto* v : {&held.q_min, &held.q_max, &held.dq_max}) v->insert(v->begin(), {-9.0, 9.0});
+  const auto manipulator = safety_->current_limits();
+  held = saved;
+  EXPECT_EQ(manipulator.q_min.size(), 7u);
+  EXPECT_EQ(manipulator.q_max.front(), info.q_max.front() + 0.0436332);
+  EXPECT_EQ(manipulator.dq_max_normal.size() + manipulator.dq_max_reduced.size(), 7u);
+
   std::array<bool, 8> inputs{true, false, true, false, false, true, false, false};
   ASSERT_TRUE(EditStreamAndWait(*arvel_->sim, *arvel_->robot, [&](Stream& s) {
     s = healthy;
