@@ -168,8 +168,8 @@ void FileIO::DownloadTrajFile(const std::string& file_name, const std::string& s
   const std::vector<std::uint8_t> bytes = FetchTrajFile(*this, *pimpl->client, file_name, check);
   Impl::RequirePlainName<std::invalid_argument>(file_name, "File name", check);
   const fs::path target = fs::path(save_dir) / file_name;
-  const std::vector<fs::path> created = Impl::MakeDirectory(save_dir, check);
   Impl::RefuseLink(target, check);
+  const std::vector<fs::path> created = Impl::MakeDirectory(save_dir, check);
   StagedFiles files;
   StageOrThrow(files, target, bytes, created, check);
   CommitOrThrow(files, created, check);
@@ -212,10 +212,10 @@ void FileIO::DownloadProject(const std::string& project_name, const std::string&
   // The project's directory is named by the controller: never through a link.
   const fs::path dir = fs::path(save_dir) / project_name;
   Impl::RefuseLink(dir, check);
-  const std::vector<fs::path> created = Impl::MakeDirectory(dir, check);
   const fs::path marker = dir / ".project";
   for (const auto& entry : fetched) Impl::RefuseLink(dir / entry.first, check);
   Impl::RefuseLink(marker, check);
+  const std::vector<fs::path> created = Impl::MakeDirectory(dir, check);
   StagedFiles files;
   for (const auto& [name, bytes] : fetched) StageOrThrow(files, dir / name, bytes, created, check);
   if (!files.Stage(marker, {})) {
@@ -267,8 +267,8 @@ void FileIO::DownloadCollisionMesh(const std::string& save_dir) {
     targets.emplace_back(path, fs::path(save_dir) / file_name);
   }
 
-  const std::vector<fs::path> created = Impl::MakeDirectory(save_dir, check);
   for (const auto& entry : targets) Impl::RefuseLink(entry.second, check);
+  const std::vector<fs::path> created = Impl::MakeDirectory(save_dir, check);
   StagedFiles files;
   for (const auto& [path, target] : targets) {
     std::vector<std::uint8_t> bytes;
