@@ -7,14 +7,16 @@
 #include <array>
 #include <cmath>
 #include <functional>
-#include <future>
 #include <limits>
 #include <map>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <spdlog/sinks/ostream_sink.h>
+#include <spdlog/spdlog.h>
 
 #include "client/procedure_id.hpp"
 #include "tests/api/robot_station.hpp"
@@ -49,10 +51,10 @@ const std::vector<double> kJoints(kDoF, 0.25);
 class RobotMotion : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    auto full = std::async(std::launch::async, [] { return new Station("Arvel4-1101", kDoF, false); });
-    auto lite = std::async(std::launch::async, [] { return new Station("Arvel4-1102", kDoF, true); });
-    full_ = full.get();
-    lite_ = lite.get();
+    // One after the other: the middleware's first participants of a process
+    // read its profile files, which is not safe from two threads at once.
+    full_ = new Station("Arvel4-1101", kDoF, false);
+    lite_ = new Station("Arvel4-1102", kDoF, true);
   }
   static void TearDownTestSuite() {
     delete full_;
@@ -149,14 +151,11 @@ TEST_F(RobotMotion, EveryCommandRefusesNotOperationalThenModeAndLiteIsNotExempt)
   }
 }
 
-TEST_F(RobotMotion, JointEntriesAsTheControllerReceivesThem) {
-  Switch(Mode::RT_JOINT_TORQUE);
-  robot().StreamJointTorque({{JointGroup::ARM_2, {kJoints, false, true}}, {JointGroup::ARM_1, {kJoints, true, false}}});
+TEST_F(RobotMotion, JointTargetEntriesCarryTheLimitsAndNothingOfAnEarlierStream) {
   Switch(Mode::RT_JOINT_IMPEDANCE);
-  robot().StreamJointPosition({{JointGroup::ARM_1, {kJoints, std::vector<double>(kDoF, 0.5), std::vector<double>(kDoF, 1e39 / 1e30)}}});
+  robot().StreamJointPosition({{JointGroup::ARM_1, RtJoints()}});
   Switch(Mode::NRT_JOINT_IMPEDANCE);
   robot().SendJointPosition({{JointGroup::ARM_1, {kJoints, kJoints, std::vector<double>(kDoF, 1e-15), std::vector<double>(kDoF, 3)}}});
-  // Each switch cleared the records: only the last sample is left.
   const auto last = Received(1).back().commands;
   EXPECT_EQ(last.sequence_num, 1u);
   ASSERT_EQ(last.joint_commands.size(), 1u);
@@ -325,6 +324,56 @@ TEST_F(RobotMotion, ATargetThatCannotBePublishedIsAnErrorAStreamCycleIsNot) {
   EXPECT_NO_THROW(robot().StreamJointPosition({{JointGroup::ARM_1, RtJoints()}}));
   EXPECT_EQ(ImplOf(robot()).sequence_num, 1u);
   pub.publisher = publisher;
+}
+
+// Warning lines logged while it lives.
+class CapturedWarnings {
+ public:
+  CapturedWarnings() : previous_(spdlog::default_logger()) {
+    auto logger = std::make_shared<spdlog::logger>("captured", std::make_shared<spdlog::sinks::ostream_sink_mt>(text_));
+    logger->set_pattern("%l %v");
+    spdlog::set_default_logger(logger);
+  }
+  ~CapturedWarnings() { spdlog::set_default_logger(previous_); }
+  CapturedWarnings(const CapturedWarnings&) = delete;
+  CapturedWarnings& operator=(const CapturedWarnings&) = delete;
+  std::string Text() const { return text_.str(); }
+
+ private:
+  std::shared_ptr<spdlog::logger> previous_;
+  std::ostringstream text_;
+};
+
+TEST_F(RobotMotion, TimelinessWarningOnEveryStreamCallOfAVerboseRobotOnly) {
+  sim().SetTimelinessGrowth(1);  // 1 per tick at 250 Hz: far above 2 % of 1000 per second
+  ASSERT_TRUE(WaitUntil([] { return robot().reached_timeliness_failure_limit(); }));
+  const std::string warning =
+      "warning [talvor::zmt::Robot::StreamJointPosition] Timeliness failure: the number of commands that failed to "
+      "arrive the robot in real time has reached the specified limit. Performance degradation and unexpected "
+      "behavior may occur, please use with caution!\n";
+  Switch(Mode::RT_JOINT_POSITION);
+  {
+    CapturedWarnings log;
+    robot().StreamJointPosition({{JointGroup::ARM_1, RtJoints()}});
+    EXPECT_EQ(log.Text(), "");
+  }
+  ImplOf(robot()).verbose = true;
+  {
+    CapturedWarnings log;
+    robot().StreamJointPosition({{JointGroup::ARM_1, RtJoints()}});
+    robot().StreamJointPosition({{JointGroup::ARM_1, RtJoints()}});
+    EXPECT_EQ(log.Text(), warning + warning);
+  }
+  Switch(Mode::NRT_JOINT_POSITION);
+  {
+    CapturedWarnings log;
+    robot().SendJointPosition({{JointGroup::ARM_1, NrtJoints()}});
+    EXPECT_EQ(log.Text(), "");
+  }
+  ImplOf(robot()).verbose = false;
+  EXPECT_EQ(Received(1).size(), 1u);  // sent all the same (the switch cleared the earlier records)
+  sim().SetTimelinessGrowth(0);
+  EXPECT_TRUE(WaitUntil([] { return !robot().reached_timeliness_failure_limit(); }));
 }
 
 // ---- Motion settings

@@ -5,7 +5,6 @@
 // whole program, each on its own controller.
 
 #include <chrono>
-#include <future>
 #include <limits>
 #include <map>
 #include <stdexcept>
@@ -42,10 +41,10 @@ constexpr std::uint16_t kArm2 = 4;
 class RobotPlans : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    auto full = std::async(std::launch::async, [] { return new Station("Arvel4-1001", 7, false); });
-    auto lite = std::async(std::launch::async, [] { return new Station("Arvel4-1002", 7, true); });
-    full_ = full.get();
-    lite_ = lite.get();
+    // One after the other: the middleware's first participants of a process
+    // read its profile files, which is not safe from two threads at once.
+    full_ = new Station("Arvel4-1001", 7, false);
+    lite_ = new Station("Arvel4-1002", 7, true);
   }
   static void TearDownTestSuite() {
     delete full_;
