@@ -60,6 +60,10 @@ struct ControllerModel {
   bool external_axes_locked = false;  ///< LOCK_EXTERNAL_AXES
   bool synced_with_positioner = false;  ///< SYNC_WITH_POSITIONER
   std::map<std::uint16_t, std::string> primitive_calls;  ///< last call text of each group
+
+  // -- Torque-sensor calibration (maintenance_procedures.cpp).
+  int torque_cali_runs = 0;   ///< calibration primitives started
+  int torque_cali_saves = 0;  ///< SAVE_TORQUE_SENSOR_CALIBRATION accepted
 };
 
 /// A healthy model of `dof` manipulator joints: finite non-zero limits, the
