@@ -30,8 +30,12 @@ struct Workspace {
   std::vector<Eigen::Matrix3d> sub_inertia;
   // Per body accelerations and wrenches (bias torques).
   std::vector<Eigen::Vector3d> alpha, accel, force, torque;
-  // Per body Jacobian blocks (3 x movers) for the Coriolis matrix.
-  Eigen::MatrixXd jv, jv_dot, jw, jw_dot, tmp, block;
+  // Per joint: the time derivative of its world axis.
+  std::vector<Eigen::Vector3d> axis_dot;
+  // One body's Jacobian columns for the Coriolis matrix, one per mover:
+  // linear at the centre of mass, its derivative, angular, and
+  // I dJw + [w]x I Jw.
+  std::vector<Eigen::Vector3d> jv, jv_dot, jw, inertia_terms;
 };
 
 /// Body poses, world axes and centres of mass for cfg.q.

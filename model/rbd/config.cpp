@@ -24,12 +24,11 @@ Workspace::Workspace(const MultiBody& mb)
       accel(mb.bodies.size()),
       force(mb.bodies.size()),
       torque(mb.bodies.size()),
-      jv(3, mb.dof),
-      jv_dot(3, mb.dof),
-      jw(3, mb.dof),
-      jw_dot(3, mb.dof),
-      tmp(3, mb.dof),
-      block(mb.dof, mb.dof) {
+      axis_dot(mb.bodies.size()),
+      jv(static_cast<std::size_t>(mb.dof)),
+      jv_dot(static_cast<std::size_t>(mb.dof)),
+      jw(static_cast<std::size_t>(mb.dof)),
+      inertia_terms(static_cast<std::size_t>(mb.dof)) {
   for (std::size_t i = 0; i < mb.bodies.size(); ++i) {
     const int parent = mb.parent[i];
     if (parent >= 0) {

@@ -10,6 +10,9 @@ namespace talvor::zmt_impl::rbd {
 
 void CoriolisMatrix(const MultiBody& mb, const Config& cfg, Workspace& ws, Eigen::Ref<Eigen::MatrixXd> out) {
   out.setZero();
+  for (std::size_t j = 1; j < mb.bodies.size(); ++j) {
+    ws.axis_dot[j] = cfg.omega[j].cross(cfg.axis[j]);
+  }
   for (std::size_t b = 1; b < mb.bodies.size(); ++b) {
     const double m = mb.bodies[b].mass;
     const std::vector<int>& movers = ws.movers[b];
@@ -24,28 +27,27 @@ void CoriolisMatrix(const MultiBody& mb, const Config& cfg, Workspace& ws, Eigen
     for (std::size_t a = 0; a < k; ++a) {
       const auto j = static_cast<std::size_t>(movers[a]);
       const Eigen::Vector3d& z = cfg.axis[j];
-      const Eigen::Vector3d z_dot = cfg.omega[j].cross(z);
-      const auto col = static_cast<Eigen::Index>(a);
+      const Eigen::Vector3d& z_dot = ws.axis_dot[j];
       if (mb.joints[j].type == JointType::kRevolute) {
-        ws.jv.col(col) = z.cross(c - cfg.position[j]);
-        ws.jv_dot.col(col) = z_dot.cross(c - cfg.position[j]) + z.cross(c_dot - cfg.velocity[j]);
-        ws.jw.col(col) = z;
-        // I dJw + [w]x I Jw for this column.
-        ws.tmp.col(col) = inertia * z_dot + w.cross(inertia * z);
+        const Eigen::Vector3d r = c - cfg.position[j];
+        ws.jv[a] = z.cross(r);
+        ws.jv_dot[a] = z_dot.cross(r) + z.cross(c_dot - cfg.velocity[j]);
+        ws.jw[a] = z;
+        ws.inertia_terms[a] = inertia * z_dot + w.cross(inertia * z);
       } else {
-        ws.jv.col(col) = z;
-        ws.jv_dot.col(col) = z_dot;
-        ws.jw.col(col).setZero();
-        ws.tmp.col(col).setZero();
+        ws.jv[a] = z;
+        ws.jv_dot[a] = z_dot;
+        ws.jw[a].setZero();
+        ws.inertia_terms[a].setZero();
       }
     }
     for (std::size_t a = 0; a < k; ++a) {
-      const auto ca = static_cast<Eigen::Index>(a);
       const int row = mb.coord[static_cast<std::size_t>(movers[a])];
+      const Eigen::Vector3d mjv = m * ws.jv[a];
+      const Eigen::Vector3d& jw = ws.jw[a];
       for (std::size_t e = 0; e < k; ++e) {
-        const auto ce = static_cast<Eigen::Index>(e);
         out(row, mb.coord[static_cast<std::size_t>(movers[e])]) +=
-            m * ws.jv.col(ca).dot(ws.jv_dot.col(ce)) + ws.jw.col(ca).dot(ws.tmp.col(ce));
+            mjv.dot(ws.jv_dot[e]) + jw.dot(ws.inertia_terms[e]);
       }
     }
   }
