@@ -46,6 +46,10 @@ bool ReplaceFileContents(const std::string& path, const std::string& contents) {
   if (fd < 0) {
     return false;
   }
+  if (::fchown(fd, original.st_uid, original.st_gid) != 0) {
+    // Only a privileged caller may hand the file to its owner; otherwise the
+    // caller owns the rewritten file, as with any other rewrite.
+  }
   bool ok = ::fchmod(fd, original.st_mode & 07777) == 0 && WriteAll(fd, contents) && ::fsync(fd) == 0;
   ok = (::close(fd) == 0) && ok;
   ok = ok && std::rename(temp.data(), target.c_str()) == 0;

@@ -34,6 +34,8 @@ build/bench/bench_message_encoding --benchmark_min_time=0.05 --benchmark_color=f
   | sed -n '/^ours/,$p'
 "$root/scripts/loopback-run" build/bench/bench_rpc_round_trip --benchmark_color=false \
   | sed -n '/^ours/,$p'
+build/bench/bench_model_dynamics --benchmark_min_time=0.05 --benchmark_color=false \
+  | sed -n '/^ours/,$p'
 
 step "user project against the installed library"
 rm -rf build/_install build/_consumer
