@@ -52,7 +52,7 @@ ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   run_ctest build-asan
 
-step "fuzzing every message decoder (clang, libFuzzer, bounded runs)"
+step "fuzzing every message decoder and the description loader (clang, libFuzzer, bounded runs)"
 JOBS=$jobs "$root/scripts/fuzz.sh" build-fuzz
 
 echo; echo "==== all tests passed"
