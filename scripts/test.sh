@@ -2,7 +2,7 @@
 # Builds everything and runs every test: the plain build, a user project
 # built against the installed library, the whole suite again under
 # AddressSanitizer + UndefinedBehaviorSanitizer, and a bounded fuzzing run of
-# every message decoder. Exits non-zero on any failure.
+# every message decoder and of the robot description loader. Exits non-zero on any failure.
 # Tests that open sockets run inside a loopback-only network namespace.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
