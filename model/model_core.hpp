@@ -15,10 +15,10 @@ namespace talvor::zmt_impl {
 
 /// What one load takes from the robot.
 struct ModelSource {
-  std::string urdf;         ///< the robot's URDF text
-  std::size_t dof = 0;      ///< the robot's degrees of freedom (RobotInfo::DoF)
-  std::string tool_name;    ///< name of the active tool ("Flange": none)
-  zmt::ToolParams tool;     ///< parameters of the active tool
+  std::string urdf;                                          ///< the robot's URDF text
+  std::size_t dof = 0;                                       ///< the robot's degrees of freedom (RobotInfo::DoF)
+  std::string tool_name;                                     ///< name of the active tool ("Flange": none)
+  zmt::ToolParams tool;                                      ///< parameters of the active tool
   Eigen::Vector3d gravity_vector = Eigen::Vector3d::Zero();  ///< physical gravity in the world frame
 };
 

@@ -46,8 +46,7 @@ void CoriolisMatrix(const MultiBody& mb, const Config& cfg, Workspace& ws, Eigen
       const Eigen::Vector3d mjv = m * ws.jv[a];
       const Eigen::Vector3d& jw = ws.jw[a];
       for (std::size_t e = 0; e < k; ++e) {
-        out(row, mb.coord[static_cast<std::size_t>(movers[e])]) +=
-            mjv.dot(ws.jv_dot[e]) + jw.dot(ws.inertia_terms[e]);
+        out(row, mb.coord[static_cast<std::size_t>(movers[e])]) += mjv.dot(ws.jv_dot[e]) + jw.dot(ws.inertia_terms[e]);
       }
     }
   }

@@ -54,8 +54,8 @@ namespace {
 
 struct Builder {
   const BodyGraph& graph;
-  std::unordered_map<std::string, std::size_t> body_of;    // name -> graph body
-  std::vector<std::vector<std::size_t>> children;          // graph body -> links, declared order
+  std::unordered_map<std::string, std::size_t> body_of;  // name -> graph body
+  std::vector<std::vector<std::size_t>> children;        // graph body -> links, declared order
   std::vector<bool> visited;
   MultiBody mb;
 
@@ -92,8 +92,11 @@ struct Builder {
 }  // namespace
 
 MultiBody MakeMultiBody(const BodyGraph& graph) {
-  Builder b{graph, {}, std::vector<std::vector<std::size_t>>(graph.bodies.size()),
-            std::vector<bool>(graph.bodies.size(), false), {}};
+  Builder b{graph,
+            {},
+            std::vector<std::vector<std::size_t>>(graph.bodies.size()),
+            std::vector<bool>(graph.bodies.size(), false),
+            {}};
   for (std::size_t i = 0; i < graph.bodies.size(); ++i) {
     b.body_of.emplace(graph.bodies[i].name, i);
   }
@@ -119,18 +122,17 @@ MultiBody MakeMultiBody(const BodyGraph& graph) {
     throw DescriptionError(DescriptionErrc::kUnknownLink, "Root link [" + graph.root + "] does not exist");
   }
   if (has_parent[root->second]) {
-    throw DescriptionError(DescriptionErrc::kCycle,
-                           "URDF joints form a cycle through link [" + graph.root + "]");
+    throw DescriptionError(DescriptionErrc::kCycle, "URDF joints form a cycle through link [" + graph.root + "]");
   }
   b.Walk(root->second);
   for (std::size_t i = 0; i < graph.bodies.size(); ++i) {
     if (!b.visited[i]) {
       // Every body has at most one parent and only the root has none, so a
       // body that the root does not reach sits on a cycle.
-      throw DescriptionError(has_parent[i] ? DescriptionErrc::kCycle : DescriptionErrc::kSeveralRoots,
-                             has_parent[i] ? "URDF joints form a cycle through link [" + graph.bodies[i].name + "]"
-                                           : "URDF has more than one root link: [" + graph.root + "] and [" +
-                                                 graph.bodies[i].name + "]");
+      throw DescriptionError(
+          has_parent[i] ? DescriptionErrc::kCycle : DescriptionErrc::kSeveralRoots,
+          has_parent[i] ? "URDF joints form a cycle through link [" + graph.bodies[i].name + "]"
+                        : "URDF has more than one root link: [" + graph.root + "] and [" + graph.bodies[i].name + "]");
     }
   }
   return std::move(b.mb);

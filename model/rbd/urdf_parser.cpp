@@ -20,16 +20,16 @@ std::string Where(const char* element, const char* attribute, const char* kind, 
   return std::string("<") + element + " " + attribute + "> of " + kind + " [" + owner + "]";
 }
 
-Eigen::Vector3d Vector(const XMLElement* e, const char* attribute, const Eigen::Vector3d& fallback,
-                       const char* kind, const std::string& owner) {
+Eigen::Vector3d Vector(const XMLElement* e, const char* attribute, const Eigen::Vector3d& fallback, const char* kind,
+                       const std::string& owner) {
   const char* text = e == nullptr ? nullptr : e->Attribute(attribute);
   if (text == nullptr) {
     return fallback;
   }
   Eigen::Vector3d v;
   if (!ReadFiniteNumbers(text, v.data(), 3)) {
-    throw DescriptionError(DescriptionErrc::kBadVector, "Bad vector [" + std::string(text) + "] in " +
-                                                            Where(e->Name(), attribute, kind, owner));
+    throw DescriptionError(DescriptionErrc::kBadVector,
+                           "Bad vector [" + std::string(text) + "] in " + Where(e->Name(), attribute, kind, owner));
   }
   return v;
 }
@@ -78,9 +78,8 @@ Body ReadLink(const XMLElement* link, const std::string& name) {
   }
   body.mass = Number(mass, "value", name, DescriptionErrc::kMissingMass, no_mass);
   if (body.mass < 0.0) {
-    throw DescriptionError(DescriptionErrc::kBadNumber,
-                           "Bad number [" + std::string(mass->Attribute("value")) + "] in " +
-                               Where("mass", "value", "link", name));
+    throw DescriptionError(DescriptionErrc::kBadNumber, "Bad number [" + std::string(mass->Attribute("value")) +
+                                                            "] in " + Where("mass", "value", "link", name));
   }
   const XMLElement* inertia = inertial->FirstChildElement("inertia");
   const std::string no_inertia = "Inertial of link [" + name + "] has no inertia";
@@ -90,8 +89,7 @@ Body ReadLink(const XMLElement* link, const std::string& name) {
   double v[6];
   const char* names[6] = {"ixx", "iyy", "izz", "ixy", "ixz", "iyz"};
   for (int i = 0; i < 6; ++i) {
-    v[i] = Number(inertia, names[i], name, DescriptionErrc::kMissingInertia,
-                  no_inertia + " value [" + names[i] + "]");
+    v[i] = Number(inertia, names[i], name, DescriptionErrc::kMissingInertia, no_inertia + " value [" + names[i] + "]");
   }
   Eigen::Matrix3d in_inertial_axes;
   in_inertial_axes << v[0], v[3], v[4], v[3], v[1], v[5], v[4], v[5], v[2];

@@ -74,7 +74,9 @@ class States {
   std::mt19937 rng_;
 };
 
-inline std::vector<double> ToStd(const Eigen::VectorXd& v) { return std::vector<double>(v.data(), v.data() + v.size()); }
+inline std::vector<double> ToStd(const Eigen::VectorXd& v) {
+  return std::vector<double>(v.data(), v.data() + v.size());
+}
 
 /// Rotation vector of the small rotation that carries `from` into `to` (world axes).
 inline Eigen::Vector3d RotationBetween(const Eigen::Matrix3d& from, const Eigen::Matrix3d& to) {

@@ -52,8 +52,8 @@ KDL::RigidBodyInertia Inertia(const XMLElement* link) {
   const KDL::RotationalInertia at_com(Attr(i, "ixx"), Attr(i, "iyy"), Attr(i, "izz"), Attr(i, "ixy"), Attr(i, "ixz"),
                                       Attr(i, "iyz"));
   // KDL wants the inertia at the centre of mass in the link's axes.
-  const KDL::RigidBodyInertia in_inertial_axes(Attr(inertial->FirstChildElement("mass"), "value"),
-                                               KDL::Vector::Zero(), at_com);
+  const KDL::RigidBodyInertia in_inertial_axes(Attr(inertial->FirstChildElement("mass"), "value"), KDL::Vector::Zero(),
+                                               at_com);
   return origin * in_inertial_axes;
 }
 
@@ -82,8 +82,8 @@ KdlArm KdlChainFromUrdf(const std::string& urdf, const std::string& tip) {
     const XMLElement* j = *it;
     const std::string child = j->FirstChildElement("child")->Attribute("link");
     const std::string type = j->Attribute("type");
-    arm.chain.addSegment(KDL::Segment(std::string(j->Attribute("name")) + "_origin", KDL::Joint(KDL::Joint::None),
-                                      Origin(j)));
+    arm.chain.addSegment(
+        KDL::Segment(std::string(j->Attribute("name")) + "_origin", KDL::Joint(KDL::Joint::None), Origin(j)));
     KDL::Joint joint(KDL::Joint::None);
     if (type == "revolute" || type == "continuous" || type == "prismatic") {
       KDL::Vector axis = Vec(j->FirstChildElement("axis"), "xyz", KDL::Vector(1, 0, 0));

@@ -16,10 +16,10 @@
 namespace {
 
 using namespace talvor::zmt_impl::rbd;
-using model_test::States;
 using Eigen::MatrixXd;
 using Eigen::Vector3d;
 using Eigen::VectorXd;
+using model_test::States;
 
 struct Engine {
   explicit Engine(const std::string& urdf) : mb(ParseUrdf(urdf).mb), cfg(mb), ws(mb) {
@@ -200,8 +200,7 @@ TEST_P(EngineOracles, CoriolisMatrixIsTheSumOfItsBodyTerms) {
       const Vector3d& w = e.cfg.omega[b];
       w_cross << 0, -w.z(), w.y(), w.z(), 0, -w.x(), -w.y(), w.x(), 0;
       sum += e.mb.bodies[b].mass * jac.topRows(3).transpose() * jdot.topRows(3) +
-             jac.bottomRows(3).transpose() *
-                 (inertia * jdot.bottomRows(3) + w_cross * inertia * jac.bottomRows(3));
+             jac.bottomRows(3).transpose() * (inertia * jdot.bottomRows(3) + w_cross * inertia * jac.bottomRows(3));
     }
     EXPECT_LT((e.C() - sum).cwiseAbs().maxCoeff(), 1e-12);
   }
@@ -257,7 +256,8 @@ TEST(InertialRotation, InertiaIsTurnedIntoTheLinkAxes) {
   };
   for (const Case& c : cases) {
     const std::string urdf = std::string(R"(<robot name="r"><link name="a"/><link name="b"><inertial>
-      <origin xyz="0.1 0.2 0.3" rpy=")") + c.rpy + R"("/><mass value="2"/>
+      <origin xyz="0.1 0.2 0.3" rpy=")") +
+                             c.rpy + R"("/><mass value="2"/>
       <inertia ixx="0.01" iyy="0.02" izz="0.03" ixy="0" ixz="0" iyz="0"/></inertial></link>
       <joint name="j" type="revolute"><parent link="a"/><child link="b"/><axis xyz="0 0 1"/></joint></robot>)";
     Engine e(urdf);

@@ -15,12 +15,12 @@
 
 namespace {
 
-using talvor::zmt_impl::ModelCore;
-using talvor::zmt_impl::ModelSource;
-using model_test::ToStd;
 using Eigen::MatrixXd;
 using Eigen::Vector3d;
 using Eigen::VectorXd;
+using model_test::ToStd;
+using talvor::zmt_impl::ModelCore;
+using talvor::zmt_impl::ModelSource;
 
 const std::vector<std::string> kArmLinks = {"base_link", "link1", "link2", "link3", "link4",
                                             "link5",     "link6", "link7", "flange"};
@@ -83,7 +83,8 @@ TEST(ModelLoad, RefusalsCarryTheirTexts) {
   ModelSource bad_urdf = ArmSource();
   bad_urdf.urdf = "<robot name=\"r\"/>";
   const Case cases[] = {
-      {"wrong dof", wrong_dof, "[talvor::zmt::Model] Incorrect robot degrees of freedom parsed from URDF: [7], expecting [8]"},
+      {"wrong dof", wrong_dof,
+       "[talvor::zmt::Model] Incorrect robot degrees of freedom parsed from URDF: [7], expecting [8]"},
       {"ball joint", ball,
        "[talvor::zmt::Model] Failed to find mapping from generalized coordinates to dynamics engine's joint indices"},
       {"no flange for the tool", no_flange, "Joint [tool_joint] refers to unknown link [flange]"},
@@ -151,7 +152,8 @@ TEST_F(LoadedArm, UpdateRefusesWrongSizesPositionsFirstAndKeepsTheState) {
   model_.Update(ToStd(states_.Positions(7)), ToStd(states_.Velocities(7)));
   const MatrixXd pose = model_.T("link7").matrix();
   const VectorXd bias = model_.c();
-  const std::string positions = "[talvor::zmt::Model::Update] Size of input vector [positions] does not match robot DoF";
+  const std::string positions =
+      "[talvor::zmt::Model::Update] Size of input vector [positions] does not match robot DoF";
   const std::string velocities =
       "[talvor::zmt::Model::Update] Size of input vector [velocities] does not match robot DoF";
   struct Case {
@@ -171,9 +173,12 @@ TEST_F(LoadedArm, UpdateRefusesWrongSizesPositionsFirstAndKeepsTheState) {
 
 TEST_F(LoadedArm, UnknownLinksAreRefusedByEachQuery) {
   for (const std::string& name : {std::string("Link7"), std::string("tool"), std::string(""), std::string("link7 ")}) {
-    EXPECT_EQ(ErrorText([&] { model_.J(name); }), "[talvor::zmt::Model::J] The specified link [" + name + "] does not exist");
-    EXPECT_EQ(ErrorText([&] { model_.dJ(name); }), "[talvor::zmt::Model::dJ] The specified link [" + name + "] does not exist");
-    EXPECT_EQ(ErrorText([&] { model_.T(name); }), "[talvor::zmt::Model::T] The specified link [" + name + "] does not exist");
+    EXPECT_EQ(ErrorText([&] { model_.J(name); }),
+              "[talvor::zmt::Model::J] The specified link [" + name + "] does not exist");
+    EXPECT_EQ(ErrorText([&] { model_.dJ(name); }),
+              "[talvor::zmt::Model::dJ] The specified link [" + name + "] does not exist");
+    EXPECT_EQ(ErrorText([&] { model_.T(name); }),
+              "[talvor::zmt::Model::T] The specified link [" + name + "] does not exist");
   }
 }
 
@@ -267,8 +272,9 @@ TEST_F(ArmWithTool, ToolMassAndInertiaAddToGravityAndMass) {
     r_cross << 0, -r.z(), r.y(), r.z(), 0, -r.x(), -r.y(), r.x(), 0;
     const MatrixXd j_com = j.topRows(3) - r_cross * j.bottomRows(3);
     const Eigen::Matrix3d rotation = tool_.T("tool").linear();
-    const MatrixXd expected_m = bare_.M() + t.mass * j_com.transpose() * j_com +
-                                j.bottomRows(3).transpose() * rotation * inertia * rotation.transpose() * j.bottomRows(3);
+    const MatrixXd expected_m =
+        bare_.M() + t.mass * j_com.transpose() * j_com +
+        j.bottomRows(3).transpose() * rotation * inertia * rotation.transpose() * j.bottomRows(3);
     EXPECT_TRUE(tool_.M().isApprox(expected_m, 1e-12)) << tool_.M() - expected_m;
     const VectorXd expected_g = bare_.g() + t.mass * j_com.transpose() * Vector3d(0, 0, 9.81);
     EXPECT_TRUE(tool_.g().isApprox(expected_g, 1e-12)) << (tool_.g() - expected_g).transpose();

@@ -87,9 +87,10 @@ INSTANTIATE_TEST_SUITE_P(
                   DescriptionErrc::kZeroAxis, "Joint [j] has a zero axis"},
         ErrorCase{"BadInertialOrigin", Robot(Inertial(R"(<origin xyz="a b c"/><mass value="1"/>)") + kInertia),
                   DescriptionErrc::kBadVector, "Bad vector [a b c] in <origin xyz> of link [b]"},
-        ErrorCase{"NoMass", Robot(Inertial(kInertia)), DescriptionErrc::kMissingMass, "Inertial of link [b] has no mass"},
-        ErrorCase{"MassWithoutValue", Robot(Inertial(std::string("<mass/>") + kInertia)),
-                  DescriptionErrc::kMissingMass, "Inertial of link [b] has no mass"},
+        ErrorCase{"NoMass", Robot(Inertial(kInertia)), DescriptionErrc::kMissingMass,
+                  "Inertial of link [b] has no mass"},
+        ErrorCase{"MassWithoutValue", Robot(Inertial(std::string("<mass/>") + kInertia)), DescriptionErrc::kMissingMass,
+                  "Inertial of link [b] has no mass"},
         ErrorCase{"BadMass", Robot(Inertial(std::string("<mass value=\"1kg\"/>") + kInertia)),
                   DescriptionErrc::kBadNumber, "Bad number [1kg] in <mass value> of link [b]"},
         ErrorCase{"NegativeMass", Robot(Inertial(std::string("<mass value=\"-2\"/>") + kInertia)),
@@ -128,8 +129,8 @@ TEST(UrdfParser, TheArmIsADepthFirstTreeWithEveryLinkABody) {
   for (const Body& b : mb.bodies) {
     names.push_back(b.name);
   }
-  EXPECT_EQ(names, (std::vector<std::string>{"base_link", "link1", "link2", "link3", "link4", "link5", "link6",
-                                             "link7", "flange"}));
+  EXPECT_EQ(names, (std::vector<std::string>{"base_link", "link1", "link2", "link3", "link4", "link5", "link6", "link7",
+                                             "flange"}));
   EXPECT_EQ(mb.dof, 7);
   EXPECT_EQ(mb.params, 7);
   EXPECT_EQ(mb.coord, (std::vector<int>{-1, 0, 1, 2, 3, 4, 5, 6, -1}));
@@ -173,8 +174,8 @@ TEST(UrdfParser, JointTypesAndTheirCoordinateCounts) {
       {"ball", "j", JointType::kSpherical, 3, 4},
   };
   for (const Case& c : cases) {
-    const UrdfModel parsed = ParseUrdf(Robot(
-        kTwoLinks + Joint(kAToB, std::string("name=\"") + c.joint_name + "\" type=\"" + c.type + "\"")));
+    const UrdfModel parsed = ParseUrdf(
+        Robot(kTwoLinks + Joint(kAToB, std::string("name=\"") + c.joint_name + "\" type=\"" + c.type + "\"")));
     EXPECT_EQ(parsed.mb.joints[1].type, c.expected) << c.type;
     EXPECT_EQ(parsed.mb.dof, c.dof) << c.type;
     EXPECT_EQ(parsed.mb.params, c.params) << c.type;
@@ -200,8 +201,8 @@ TEST(UrdfParser, DeepChainsAreWalkedWithoutRecursion) {
   const int n = 20000;
   for (int i = 1; i <= n; ++i) {
     body += "<link name=\"l" + std::to_string(i) + "\"/><joint name=\"j" + std::to_string(i) +
-            "\" type=\"fixed\"><parent link=\"l" + std::to_string(i - 1) + "\"/><child link=\"l" +
-            std::to_string(i) + "\"/></joint>";
+            "\" type=\"fixed\"><parent link=\"l" + std::to_string(i - 1) + "\"/><child link=\"l" + std::to_string(i) +
+            "\"/></joint>";
   }
   EXPECT_EQ(ParseUrdf(Robot(body)).mb.bodies.size(), static_cast<std::size_t>(n + 1));
 }
