@@ -267,3 +267,51 @@ TEST(InertialRotation, InertiaIsTurnedIntoTheLinkAxes) {
 }
 
 }  // namespace
+
+namespace {
+
+// The arm with its flange's mass merged into link7: one rigid body instead
+// of two.
+MultiBody MergeFlangeIntoLink7(MultiBody mb) {
+  const std::size_t link7 = static_cast<std::size_t>(mb.BodyIndex("link7"));
+  const std::size_t flange = static_cast<std::size_t>(mb.BodyIndex("flange"));
+  const Joint& j = mb.joints[flange];
+  const Body& a = mb.bodies[link7];
+  const Body& b = mb.bodies[flange];
+  const double m = a.mass + b.mass;
+  const Vector3d b_com = j.origin_position + j.origin_rotation * b.com;
+  const Vector3d com = (a.mass * a.com + b.mass * b_com) / m;
+  auto shifted = [&com](double mass, const Vector3d& at) {
+    const Vector3d d = at - com;
+    return Eigen::Matrix3d(mass * (d.squaredNorm() * Eigen::Matrix3d::Identity() - d * d.transpose()));
+  };
+  Body merged = a;
+  merged.mass = m;
+  merged.com = com;
+  merged.inertia = a.inertia + shifted(a.mass, a.com) + j.origin_rotation * b.inertia * j.origin_rotation.transpose() +
+                   shifted(b.mass, b_com);
+  mb.bodies[link7] = merged;
+  mb.bodies[flange].mass = 0.0;
+  mb.bodies[flange].inertia.setZero();
+  return mb;
+}
+
+TEST(FixedJointBodies, MergingThemKeepsMassGravityAndBiasButNotTheCoriolisMatrix) {
+  Engine split(model_test::Arm7Urdf());
+  Engine merged(model_test::Arm7Urdf());
+  merged.mb = MergeFlangeIntoLink7(split.mb);
+  States states(21);
+  for (int s = 0; s < 3; ++s) {
+    const VectorXd q = states.Positions(7);
+    const VectorXd dq = states.Velocities(7);
+    split.Set(q, dq);
+    merged.Set(q, dq);
+    EXPECT_LT((split.M() - merged.M()).cwiseAbs().maxCoeff(), 1e-13);
+    EXPECT_LT((split.g() - merged.g()).cwiseAbs().maxCoeff(), 1e-12);
+    EXPECT_LT((split.c() - merged.c()).cwiseAbs().maxCoeff(), 1e-12);
+    EXPECT_LT((split.C() * dq - merged.C() * dq).cwiseAbs().maxCoeff(), 1e-12);
+    EXPECT_GT((split.C() - merged.C()).cwiseAbs().maxCoeff(), 1e-6) << "each body contributes on its own";
+  }
+}
+
+}  // namespace
