@@ -121,6 +121,24 @@ TEST(ModelLoad, AFailingLoadKeepsThePreviousModelAndState) {
   }
 }
 
+TEST(ModelLoad, ReloadingWithAnotherToolStartsAfreshWithThatTool) {
+  ModelCore model;
+  model.Load(ArmSource());
+  model.Update(std::vector<double>(7, 0.2), std::vector<double>(7, 0.1));
+  ModelCore reference;
+  reference.Load(ArmSource());
+  const MatrixXd bare_mass = reference.M();  // at q = 0
+  ModelSource with_tool = ArmSource("Gripper");
+  with_tool.tool = OffsetTool();
+  model.Load(with_tool);
+  EXPECT_EQ(model.link_names().back(), "tool");
+  EXPECT_TRUE(model.c().isZero(0.0)) << "velocities are zero again";
+  EXPECT_GT((model.M() - bare_mass).cwiseAbs().maxCoeff(), 1e-3) << "the tool's mass is in";
+  model.Load(ArmSource());
+  EXPECT_EQ(model.link_names(), kArmLinks);
+  EXPECT_EQ(model.M(), bare_mass);
+}
+
 TEST(ModelLoad, ToolBodyIsAddedUnlessTheToolIsNamedExactlyFlange) {
   struct Case {
     const char* tool_name;
