@@ -27,7 +27,7 @@ if(TALVORZMT_TSAN)
 endif()
 
 # talvorzmt_add_component(<name> SOURCES ... [LINK ...])
-# One subsystem folder: an object library whose objects go into the shared
+# One source folder: an object library whose objects go into the shared
 # library `talvorzmt`.
 function(talvorzmt_add_component name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LINK" ${ARGN})

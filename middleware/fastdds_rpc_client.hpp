@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <future>
 #include <limits>
 #include <memory>
@@ -76,11 +77,21 @@ class FastDDSRpcClient {
   /// than 0" for a time-out below kMinCallTimeoutSec or NaN, before writing.
   /// Calls on one client run one at a time.
   bool Call(const Request& request, Reply& out_reply, double timeout_sec) {
+    return Call(request, out_reply, timeout_sec, ReplyFilter());
+  }
+
+  /// Which replies a call takes: a reply for which the filter answers false
+  /// is dropped and the call keeps waiting. Runs on the middleware's thread.
+  using ReplyFilter = std::function<bool(const Reply&)>;
+
+  /// As Call above, but only a reply that `accept` (when not empty) answers
+  /// true for completes the call; any other reply is dropped.
+  bool Call(const Request& request, Reply& out_reply, double timeout_sec, const ReplyFilter& accept) {
     std::lock_guard<std::mutex> call_lock(call_mutex);
     if (!(timeout_sec >= kMinCallTimeoutSec)) {
       throw std::invalid_argument("timeout_sec must be greater than 0");
     }
-    std::future<Reply> handed_over = StartWaiting();
+    std::future<Reply> handed_over = StartWaiting(accept ? &accept : nullptr);
     const bool written = request_pub->Write(request);
     if (written) {
       if (std::isinf(timeout_sec)) {
@@ -111,6 +122,10 @@ class FastDDSRpcClient {
     if (!waiting.load() || handed_over_) {
       return;
     }
+    if (accept_ != nullptr && !(*accept_)(reply)) {
+      ++dropped_replies;
+      return;
+    }
     handed_over_ = true;
     reply_promise.set_value(std::move(reply));
   }
@@ -119,15 +134,17 @@ class FastDDSRpcClient {
   std::atomic<bool> waiting{false};   ///< a call waits for its reply
   Reply reply{};                      ///< written by the reply listener; read only on its thread
   std::promise<Reply> reply_promise;  ///< carries the reply to the waiting call; armed by every call
+  std::atomic<std::uint64_t> dropped_replies{0};  ///< replies that a call's filter refused
 
  private:
   static constexpr std::int32_t kDepth = 10;
 
   // Arms a fresh promise and marks the call as waiting.
-  std::future<Reply> StartWaiting() {
+  std::future<Reply> StartWaiting(const ReplyFilter* accept) {
     std::lock_guard<std::mutex> lock(handover_mutex_);
     reply_promise = std::promise<Reply>();
     handed_over_ = false;
+    accept_ = accept;
     waiting.store(true);
     return reply_promise.get_future();
   }
@@ -136,10 +153,12 @@ class FastDDSRpcClient {
   void StopWaiting() {
     std::lock_guard<std::mutex> lock(handover_mutex_);
     waiting.store(false);
+    accept_ = nullptr;
   }
 
   std::mutex handover_mutex_;  // guards reply_promise, handed_over_ and changes of waiting
   bool handed_over_ = false;   // the current promise holds its reply
+  const ReplyFilter* accept_ = nullptr;  // the current call's filter; null: any reply
 
  public:
   // The endpoints come after everything their listener uses, so that they go

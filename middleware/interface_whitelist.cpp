@@ -78,10 +78,12 @@ std::vector<std::string> ResolveInterfaceWhitelist(const std::vector<std::string
 }
 
 std::vector<std::string> ResolveInterfaceWhitelist(const std::vector<std::string>& entries) {
-  if (entries.empty()) {
-    return {};
+  for (const std::string& entry : entries) {
+    if (!IsIpv4Address(entry)) {
+      return ResolveInterfaceWhitelist(entries, HostInterfaceAddresses());
+    }
   }
-  return ResolveInterfaceWhitelist(entries, HostInterfaceAddresses());
+  return entries;  // addresses only: nothing to look up
 }
 
 }  // namespace middleware

@@ -28,8 +28,9 @@ std::vector<NetworkInterfaceAddress> HostInterfaceAddresses();
 std::vector<std::string> ResolveInterfaceWhitelist(const std::vector<std::string>& entries,
                                                    const std::vector<NetworkInterfaceAddress>& host);
 
-/// ResolveInterfaceWhitelist against this host's interfaces (none are looked
-/// up for an empty list).
+/// ResolveInterfaceWhitelist against this host's interfaces, which are looked
+/// up only when an entry is no IPv4 address. Throws std::system_error when
+/// they cannot be listed.
 std::vector<std::string> ResolveInterfaceWhitelist(const std::vector<std::string>& entries);
 
 }  // namespace middleware

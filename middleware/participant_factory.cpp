@@ -3,7 +3,10 @@
 #include <chrono>
 #include <memory>
 #include <stdexcept>
+#include <system_error>
 #include <thread>
+
+#include <spdlog/spdlog.h>
 
 #include "middleware/interface_whitelist.hpp"
 
@@ -35,7 +38,13 @@ DomainParticipantQos MakeParticipantQos(const ParticipantSettings& settings) {
     qos.transport().user_transports.push_back(shm);
   }
   auto udp = std::make_shared<UDPv4TransportDescriptor>();
-  udp->interfaceWhiteList = ResolveInterfaceWhitelist(settings.interface_whitelist);
+  try {
+    udp->interfaceWhiteList = ResolveInterfaceWhitelist(settings.interface_whitelist);
+  } catch (const std::system_error& error) {
+    // The host's interfaces could not be listed: no participant can be made.
+    spdlog::debug("[talvor::middleware] {}", error.what());
+    throw std::runtime_error(kParticipantFailure);
+  }
   udp->non_blocking_send = settings.non_blocking_send;
   qos.transport().user_transports.push_back(udp);
   return qos;

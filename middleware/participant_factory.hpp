@@ -34,14 +34,17 @@ struct ParticipantSettings {
 /// The participant QoS for `settings`: SIMPLE discovery with both endpoint
 /// pairs and 100 initial announcements, built-in transports off, then the
 /// optional shared-memory transport and UDPv4 with the resolved whitelist.
-/// Throws std::invalid_argument for a whitelist entry that cannot be resolved.
+/// Throws std::invalid_argument for a whitelist entry that cannot be resolved,
+/// std::runtime_error "Failed to create DDS participant" when a name in the
+/// whitelist needs the host's interfaces and they cannot be listed.
 DomainParticipantQos MakeParticipantQos(const ParticipantSettings& settings);
 
 /// Creates the participant of `settings` in its domain, with no listener and
 /// every status enabled, then pauses 100 ms. Throws std::runtime_error
 /// "Failed to create DDS participant" when the middleware refuses, or before
 /// asking it for a domain id or segment size that it cannot survive; throws
-/// std::invalid_argument for an unresolvable whitelist entry. Nothing is left
+/// std::invalid_argument for an unresolvable whitelist entry; the same
+/// runtime_error when the host's interfaces cannot be listed. Nothing is left
 /// behind on failure.
 DomainParticipant* CreateParticipant(const ParticipantSettings& settings);
 

@@ -51,6 +51,7 @@ std::int32_t ReliableDepth(std::int32_t depth) {
 void ApplyReliableProfile(DataWriterQos& qos, std::int32_t depth) {
   ApplyProfile(qos, Reliable(qos, depth));
   qos.publish_mode().kind = fdds::ASYNCHRONOUS_PUBLISH_MODE;
+  qos.reliable_writer_qos().times.heartbeatPeriod = kReliableHeartbeatPeriod;
 }
 
 void ApplyReliableProfile(DataReaderQos& qos, std::int32_t depth) { ApplyProfile(qos, Reliable(qos, depth)); }

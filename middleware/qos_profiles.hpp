@@ -12,6 +12,12 @@
 // | history memory              | preallocated, realloc   | preallocated, realloc        |
 // | data sharing                | off                     | off                          |
 // | publish mode (writers)      | asynchronous            | synchronous or asynchronous  |
+// | heartbeat period (writers)  | 200 ms                  | (not used)                   |
+//
+// The short heartbeat period matters to the remote calls: a reader that
+// matched the request writer after its first heartbeat learns of a pending
+// request only from the next one, and that must come well within one
+// attempt's time-out.
 
 #include <cstdint>
 
@@ -19,6 +25,9 @@
 
 namespace talvor {
 namespace middleware {
+
+/// Heartbeat period of the reliable profile's writers.
+inline const Duration kReliableHeartbeatPeriod{0, 200000000};
 
 /// Largest depth of the reliable profile: its 10 × depth samples must fit the
 /// middleware's signed 32-bit sample limit.

@@ -21,11 +21,6 @@ class CdrSizeCalculator {
   /// Calculator for `version`.
   explicit CdrSizeCalculator(CdrVersion version) noexcept : version_(version) {}
 
-  /// Encoding version in use.
-  CdrVersion get_cdr_version() const noexcept { return version_; }
-  /// Encoding flag of the structures under the version in use.
-  EncodingFlag get_encoding_flag() const noexcept { return encoding_flag_of(version_); }
-
   /// Bytes written for `value` (gap included) at position `current_alignment`,
   /// counted from the body's start; advances `current_alignment` past them.
   /// Takes the member kinds of CdrStream::serialize.

@@ -166,19 +166,15 @@ class CdrStream {
   CdrStream(const CdrStream&) = delete;
   CdrStream& operator=(const CdrStream&) = delete;
 
-  /// Encoding version in use.
-  CdrVersion get_cdr_version() const noexcept { return version_; }
   /// Byte order in use.
   ByteOrder endianness() const noexcept { return byte_order_; }
-  /// Encoding flag of the structures under the version in use.
-  EncodingFlag get_encoding_flag() const noexcept { return encoding_flag_of(version_); }
 
   /// Writes the 4-byte encapsulation header (0x00, the encoding flag with the
   /// byte-order bit, two option bytes 0); alignment counts from the byte after it.
   void serialize_encapsulation() {
     need(kEncapsulationSize);
     position_[0] = 0;
-    position_[1] = static_cast<char>(static_cast<std::uint8_t>(get_encoding_flag()) |
+    position_[1] = static_cast<char>(static_cast<std::uint8_t>(encoding_flag_of(version_)) |
                                      static_cast<std::uint8_t>(byte_order_));
     position_[2] = 0;
     position_[3] = 0;

@@ -42,8 +42,8 @@ TypeIdentifier retrieve_complete_type_identifier(const TypeIdentifierPair& pair,
 }
 
 TypeObjectRegistry::TypeObjectRegistry() {
-  for (const char* name : {"_bool", "_char", "_byte", "_int8_t", "_uint8_t", "_int16_t", "_uint16_t", "_int32_t",
-                           "_uint32_t", "_int64_t", "_uint64_t", "_float", "_double"}) {
+  for (const char* name :
+       {"_bool", "_uint8_t", "_int16_t", "_uint16_t", "_int32_t", "_uint32_t", "_uint64_t", "_float"}) {
     primitives_[name] = {{Kind::FULLY_DESCRIPTIVE, name}, {}};
   }
 }

@@ -21,7 +21,7 @@ namespace typesupport {
 using ReturnCode = eprosima::fastrtps::types::ReturnCode_t;
 
 /// Equivalence kinds of collection headers.
-enum class EquivalenceKind : std::uint8_t { NONE = 0x00, MINIMAL = 0xF1, COMPLETE = 0xF2, BOTH = 0xF3 };
+enum class EquivalenceKind : std::uint8_t { NONE = 0x00, COMPLETE = 0xF2, BOTH = 0xF3 };
 
 /// One identifier of a type in the registry.
 struct TypeIdentifier {
@@ -54,23 +54,14 @@ struct TypeIdentifierPair {
 /// The complete identifier held by `pair`; `consistent` tells whether it has one.
 TypeIdentifier retrieve_complete_type_identifier(const TypeIdentifierPair& pair, bool& consistent);
 
-/// Flag bits of structure types.
+/// Flag bits of structure types (every message structure is FINAL).
 namespace struct_flag {
 inline constexpr std::uint16_t IS_FINAL = 1U << 0;
-inline constexpr std::uint16_t IS_APPENDABLE = 1U << 1;
-inline constexpr std::uint16_t IS_MUTABLE = 1U << 2;
-inline constexpr std::uint16_t IS_NESTED = 1U << 3;
-inline constexpr std::uint16_t IS_AUTOID_HASH = 1U << 4;
 }  // namespace struct_flag
 
-/// Flag bits of structure members.
+/// Flag bits of structure members (every member is plain: try-construct DISCARD).
 namespace member_flag {
 inline constexpr std::uint16_t TRY_CONSTRUCT1 = 1U << 0;  ///< alone: try-construct DISCARD
-inline constexpr std::uint16_t TRY_CONSTRUCT2 = 1U << 1;
-inline constexpr std::uint16_t IS_EXTERNAL = 1U << 2;
-inline constexpr std::uint16_t IS_OPTIONAL = 1U << 3;
-inline constexpr std::uint16_t IS_MUST_UNDERSTAND = 1U << 4;
-inline constexpr std::uint16_t IS_KEY = 1U << 5;
 }  // namespace member_flag
 
 /// One member of a structure's type object.
@@ -110,7 +101,8 @@ struct TypeObject {
 /// Registry of type objects by name. Thread-safe.
 class TypeObjectRegistry {
  public:
-  /// A registry that knows the primitives ("_bool", "_float", "_uint8_t", ...) and nothing else.
+  /// A registry that knows the primitives the messages use ("_bool", "_float",
+  /// "_uint8_t", ...) and nothing else.
   TypeObjectRegistry();
   virtual ~TypeObjectRegistry();
 

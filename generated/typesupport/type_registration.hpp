@@ -49,18 +49,15 @@ struct SpecOf;
   struct SpecOf<type> {                                                                         \
     static constexpr TypeSpec value{TypeSpec::Kind::PRIMITIVE, registry_name, 0, nullptr, nullptr}; \
   }
+// The primitives that message members use.
 TALVOR_PRIMITIVE_SPEC(bool, "_bool");
-TALVOR_PRIMITIVE_SPEC(char, "_char");
-TALVOR_PRIMITIVE_SPEC(std::int8_t, "_int8_t");
 TALVOR_PRIMITIVE_SPEC(std::uint8_t, "_uint8_t");
 TALVOR_PRIMITIVE_SPEC(std::int16_t, "_int16_t");
 TALVOR_PRIMITIVE_SPEC(std::uint16_t, "_uint16_t");
 TALVOR_PRIMITIVE_SPEC(std::int32_t, "_int32_t");
 TALVOR_PRIMITIVE_SPEC(std::uint32_t, "_uint32_t");
-TALVOR_PRIMITIVE_SPEC(std::int64_t, "_int64_t");
 TALVOR_PRIMITIVE_SPEC(std::uint64_t, "_uint64_t");
 TALVOR_PRIMITIVE_SPEC(float, "_float");
-TALVOR_PRIMITIVE_SPEC(double, "_double");
 #undef TALVOR_PRIMITIVE_SPEC
 
 template <>

@@ -14,6 +14,8 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <spdlog/sinks/ostream_sink.h>
+#include <spdlog/spdlog.h>
 
 #include "middleware/default_node.hpp"
 #include "middleware/fastdds_publisher.hpp"
@@ -457,6 +459,68 @@ TEST(Listener, CountsNothingWithoutACallbackButStillTakes) {
   subscriber.reset();  // the listener is done: the buffer may be read
   EXPECT_EQ(count, 0u);
   EXPECT_EQ(buffer.procedure_id, 43u);
+}
+
+// Sends the default logger's lines into a text for the scope's duration.
+class CapturedLog {
+ public:
+  CapturedLog() : previous_(spdlog::default_logger()) {
+    auto logger = std::make_shared<spdlog::logger>("captured", std::make_shared<spdlog::sinks::ostream_sink_mt>(text_));
+    logger->set_pattern("%l %v");
+    spdlog::set_default_logger(logger);
+  }
+  ~CapturedLog() { spdlog::set_default_logger(previous_); }
+  CapturedLog(const CapturedLog&) = delete;
+  CapturedLog& operator=(const CapturedLog&) = delete;
+  std::string Text() {
+    spdlog::default_logger()->flush();
+    return text_.str();
+  }
+
+ private:
+  std::ostringstream text_;
+  std::shared_ptr<spdlog::logger> previous_;
+};
+
+TEST(Listener, LogsACallbackThatThrowsAndKeepsDelivering) {
+  const std::string suffix = UniqueSuffix();
+  const std::string topic = "throwing_" + suffix;
+  auto peer = middleware_test::StartPeer();
+  CapturedLog log;
+  DefaultNode node("throwing", 0, kDomain, Loopback());
+  zmt_msgs::msg::RPCReply buffer;
+  std::mutex mutex;
+  std::vector<std::uint64_t> seen;
+  auto subscriber = std::make_unique<ReplySubscriber>(
+      node.participant, topic,
+      [&] {
+        switch (buffer.procedure_id) {
+          case 2: throw std::runtime_error("callback failed on purpose");
+          case 3: throw 7;  // not a std::exception
+          default: break;
+        }
+        std::lock_guard<std::mutex> lock(mutex);
+        seen.push_back(buffer.procedure_id);
+      },
+      &buffer, 1);
+  subscriber->InitReliable(10);
+  peer->Command("publish RPCReply " + topic + " reliable:10 0 0");
+  peer->Command("matched " + topic + " 1 10000");
+  peer->Command("publish RPCReply " + topic + " reliable:10 4 1");
+  EXPECT_TRUE(WaitUntil([&] {
+    std::lock_guard<std::mutex> lock(mutex);
+    return seen.size() == 2;
+  }));
+  subscriber.reset();  // the listener is done
+  EXPECT_THAT(seen, ElementsAre(1u, 4u)) << "samples after the throwing ones still arrive";
+  const std::string text = log.Text();
+  EXPECT_NE(text.find("error [talvor::middleware] Sample of topic [rt/" + topic +
+                      "] dropped: callback failed on purpose\n"),
+            std::string::npos)
+      << text;
+  EXPECT_NE(text.find("error [talvor::middleware] Sample of topic [rt/" + topic + "] dropped: unknown exception\n"),
+            std::string::npos)
+      << text;
 }
 
 }  // namespace

@@ -1,15 +1,41 @@
 // Resolution of the interface whitelist: addresses kept, names replaced by
 // their IPv4 addresses, order kept, anything else refused by name.
 
+#include <dlfcn.h>
+#include <ifaddrs.h>
+
+#include <atomic>
+#include <cerrno>
+#include <functional>
 #include <ostream>
 #include <stdexcept>
 #include <string>
+#include <system_error>
+#include <typeinfo>
 #include <vector>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "middleware/interface_whitelist.hpp"
+#include "middleware/participant_factory.hpp"
+
+namespace {
+// While set, listing the host's interfaces fails with ENOMEM.
+std::atomic<bool> g_fail_interface_listing{false};
+}  // namespace
+
+// Stands in for the C library's getifaddrs in this program (the library's
+// calls resolve to the program's definition first).
+extern "C" int getifaddrs(ifaddrs** list) {
+  if (g_fail_interface_listing.load()) {
+    errno = ENOMEM;
+    return -1;
+  }
+  using Real = int (*)(ifaddrs**);
+  static const auto real = reinterpret_cast<Real>(dlsym(RTLD_NEXT, "getifaddrs"));
+  return real(list);
+}
 
 namespace talvor {
 namespace middleware {
@@ -91,6 +117,46 @@ TEST(HostWhitelist, ResolvesTheLoopbackInterface) {
   } catch (const std::invalid_argument& error) {
     EXPECT_THAT(error.what(), HasSubstr("[no-such-interface-0]"));
   }
+}
+
+// Makes listing the host's interfaces fail for the scope's duration.
+class FailingInterfaceListing {
+ public:
+  FailingInterfaceListing() { g_fail_interface_listing = true; }
+  ~FailingInterfaceListing() { g_fail_interface_listing = false; }
+  FailingInterfaceListing(const FailingInterfaceListing&) = delete;
+  FailingInterfaceListing& operator=(const FailingInterfaceListing&) = delete;
+};
+
+TEST(HostWhitelist, UnlistableInterfacesFailTheParticipant) {
+  FailingInterfaceListing failing;
+  try {
+    HostInterfaceAddresses();
+    ADD_FAILURE() << "the listing did not fail: the stand-in is not in effect";
+  } catch (const std::system_error& error) {
+    EXPECT_EQ(error.code().value(), ENOMEM);
+  }
+
+  const ParticipantSettings by_name{"by_name", 10, 0, {"lo"}, false};
+  const struct {
+    const char* what;
+    std::function<void()> call;
+  } cases[] = {
+      {"MakeParticipantQos", [&] { MakeParticipantQos(by_name); }},
+      {"CreateParticipant", [&] { DeleteParticipant(CreateParticipant(by_name)); }},
+  };
+  for (const auto& c : cases) {
+    try {
+      c.call();
+      ADD_FAILURE() << c.what << ": no exception";
+    } catch (const std::exception& error) {
+      EXPECT_EQ(typeid(error), typeid(std::runtime_error)) << c.what;
+      EXPECT_STREQ(error.what(), "Failed to create DDS participant") << c.what;
+    }
+  }
+
+  // Addresses alone need no listing.
+  EXPECT_NO_THROW(MakeParticipantQos({"by_address", 10, 0, {"127.0.0.1"}, false}));
 }
 
 }  // namespace

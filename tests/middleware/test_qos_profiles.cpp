@@ -53,6 +53,10 @@ TEST_P(ReliableProfile, GivesDepthAndLimitsToWritersAndReaders) {
   EXPECT_EQ(writer.reliability().kind, fdds::RELIABLE_RELIABILITY_QOS);
   EXPECT_EQ(writer.reliability().max_blocking_time, DataWriterQos().reliability().max_blocking_time);
   EXPECT_EQ(writer.publish_mode().kind, fdds::ASYNCHRONOUS_PUBLISH_MODE);
+  // A request missed at matching time is announced again well within one
+  // remote call's 2 s attempt.
+  EXPECT_EQ(writer.reliable_writer_qos().times.heartbeatPeriod, Duration(0, 200000000));
+  EXPECT_LT(writer.reliable_writer_qos().times.heartbeatPeriod, DataWriterQos().reliable_writer_qos().times.heartbeatPeriod);
 
   DataReaderQos reader;
   ApplyReliableProfile(reader, c.depth);

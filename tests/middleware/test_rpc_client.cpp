@@ -50,7 +50,7 @@ zmt_msgs::msg::RPCReply Untouched() {
 }
 
 // A client on its own topic, optionally served by a peer process with a script
-// of answers (see tests/tools/dds_peer.cpp).
+// of answers (see sim/scripted_peer.cpp).
 class RpcClientTest : public ::testing::Test {
  protected:
   void Serve(const std::string& actions) {
@@ -205,11 +205,18 @@ TEST_F(RpcClientTest, LetsALateReplyCompleteTheNextWaitingCall) {
 
 TEST_F(RpcClientTest, DropsALateReplyThatArrivesWhileNoCallWaits) {
   Serve("delay:200,none");
+  zmt_msgs::msg::RPCRequest request = Request(1);
+  request.string_args = {"late", "reply"};
   zmt_msgs::msg::RPCReply reply = Untouched();
-  EXPECT_FALSE(client_->Call(Request(1), reply, 0.05));
+  EXPECT_FALSE(client_->Call(request, reply, 0.05));
   std::this_thread::sleep_for(std::chrono::milliseconds(1000));  // the late reply lands now
   EXPECT_FALSE(client_->Call(Request(2), reply, 0.3)) << "a fresh call is not completed by the old sample";
   EXPECT_EQ(reply, Untouched());
+  // The late sample was taken into the buffer and left there whole: nothing
+  // moved it out towards the abandoned call.
+  client_->reply_sub.reset();  // the listener is done: the buffer may be read
+  EXPECT_EQ(client_->reply.procedure_id, 1u);
+  EXPECT_THAT(client_->reply.string_container, ElementsAre("late", "reply"));
 }
 
 TEST_F(RpcClientTest, IgnoresADuplicateReply) {
@@ -306,8 +313,10 @@ TEST_F(RpcClientTest, HandsTheFirstOfTwoRepliesDuringOneWaitToTheCall) {
 TEST_F(RpcClientTest, CompletesNothingWhileNoCallWaits) {
   Connect();
   client_->reply.procedure_id = 3;
+  client_->reply.string_container = {"kept"};
   EXPECT_NO_THROW(client_->OnServerReply());
   EXPECT_EQ(client_->reply.procedure_id, 3u);
+  EXPECT_THAT(client_->reply.string_container, ElementsAre("kept"));
   zmt_msgs::msg::RPCReply reply = Untouched();
   EXPECT_FALSE(client_->Call(Request(1), reply, 0.05));
   EXPECT_EQ(reply, Untouched());

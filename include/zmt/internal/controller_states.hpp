@@ -52,6 +52,15 @@ const std::array<std::string, kExtCtrlModeCount> kExtCtrlModeNames = {
     "AUTO_RECOVERY",
 };
 
+/// Name of a controller control-mode number; "UNKNOWN" for a number outside
+/// the table (the controller may send any 16-bit value).
+inline const std::string& ExtCtrlModeName(ExtCtrlMode mode) {
+  const auto index = static_cast<std::int64_t>(mode);
+  return index >= 0 && index < static_cast<std::int64_t>(kExtCtrlModeCount)
+             ? kExtCtrlModeNames[static_cast<std::size_t>(index)]
+             : kExtCtrlModeNames[0];
+}
+
 /// Names of the system states of the stream data (0 to 18; 13 to 15 are the
 /// fault states).
 const std::unordered_map<std::int32_t, std::string> kSystemStateNames = {

@@ -1,0 +1,87 @@
+#include "client/qbx_log_event.hpp"
+
+#include <chrono>
+#include <cstdio>
+#include <thread>
+
+#include <spdlog/spdlog.h>
+
+#include "zmt/internal/client_constants.hpp"
+
+namespace talvor::zmt_impl {
+
+std::string EscapeControlCharacters(const std::string& text) {
+  std::string out;
+  out.reserve(text.size());
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (c == '\n') {
+      out += "\\n";
+    } else if (c == '\r') {
+      out += "\\r";
+    } else if (c == '\t') {
+      out += "\\t";
+    } else if (byte < 0x20 || byte == 0x7F) {
+      char hex[5];
+      std::snprintf(hex, sizeof hex, "\\x%02X", byte);
+      out += hex;
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+QBXLogEvent::~QBXLogEvent() {
+  // No callback may run on the list or its mutex once they go.
+  subscriber.reset();
+}
+
+TalState QBXLogEvent::Init(const middleware::DefaultNode& node, const std::string& suffix) {
+  const std::string topic = kLogEventTopicPrefix + suffix;
+  spdlog::debug("[talvor::zmt::Robot] Creating subscriber on topic: {}", topic);
+  auto created = std::make_shared<Subscriber>(node.participant, topic, [this] { SubCallback(); }, &message, 1);
+  created->InitReliable(10);
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  subscriber = std::move(created);
+  return _MakeTalState(OK);
+}
+
+void QBXLogEvent::SubCallback() {
+  zmt::RobotEvent event;
+  event.level = static_cast<zmt::RobotEvent::Level>(message.level);
+  event.id = message.id;
+  event.description = message.description;
+  event.consequences = message.consequences;
+  event.probable_causes = message.probable_causes;
+  event.recommended_actions = message.recommended_actions;
+  event.timestamp = std::chrono::time_point_cast<std::chrono::microseconds>(std::chrono::system_clock::now());
+  {
+    std::lock_guard<std::mutex> lock(events_mutex);
+    if (events.size() >= kMaxKeptEvents) {
+      events.erase(events.begin(), events.begin() + static_cast<std::ptrdiff_t>(events.size() - kMaxKeptEvents + 1));
+    }
+    events.push_back(std::move(event));
+  }
+  spdlog::level::level_enum level;
+  switch (message.level) {
+    case zmt::RobotEvent::INFO:
+      level = spdlog::level::info;
+      break;
+    case zmt::RobotEvent::WARNING:
+      level = spdlog::level::warn;
+      break;
+    case zmt::RobotEvent::ERROR:
+      level = spdlog::level::err;
+      break;
+    case zmt::RobotEvent::CRITICAL:
+      level = spdlog::level::critical;
+      break;
+    default:
+      return;
+  }
+  // The controller's text is an argument, never the format string.
+  spdlog::log(level, "[Event Log] [{}] {}", message.id, EscapeControlCharacters(message.description));
+}
+
+}  // namespace talvor::zmt_impl

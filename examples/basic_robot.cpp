@@ -1,0 +1,82 @@
+// A first program with talvorzmt: connect to a robot, read its status,
+// enable it, switch to a non-real-time control mode and back, and print
+// what the robot reports.
+//
+//   basic_robot [serial number]
+//
+// Without an argument it connects to the simulated controller's robot.
+
+#include <chrono>
+#include <exception>
+#include <iomanip>
+#include <iostream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <zmt/constants.hpp>
+#include <zmt/robot.hpp>
+#include <zmt/text_output.hpp>
+
+using talvor::zmt::Mode;
+
+// The controller reports a new control mode in its next real-time state
+// sample, a few milliseconds after the switch; wait for it (at most 1 s).
+void WaitForMode(const talvor::zmt::Robot& robot, Mode mode) {
+  for (int i = 0; i < 100 && robot.mode() != mode; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+}
+
+int main(int argc, char** argv) {
+  // The serial number names the robot: its model, a '-' and a number.
+  const std::string serial_num = argc > 1 ? argv[1] : "Arvel4-SIM0001";
+  // Only talk through these network interfaces (here: this machine only).
+  const std::vector<std::string> whitelist = {"127.0.0.1"};
+
+  try {
+    // Finds the robot, checks versions and reads its identity; throws with
+    // a check list when it cannot connect.
+    talvor::zmt::Robot robot(serial_num, whitelist, /*verbose=*/false);
+
+    const talvor::zmt::RobotInfo info = robot.info();
+    std::cout << "Connected to " << info.serial_num << " (" << info.model_name << ", software "
+              << info.software_ver << ", " << info.DoF << " joints)\n";
+    std::cout << "Status: " << talvor::zmt::kOpStatusNames.at(robot.operational_status())
+              << ", e-stop " << (robot.estop_released() ? "released" : "pressed") << ", mode "
+              << talvor::zmt::kModeNames.at(robot.mode()) << '\n';
+
+    // Enabling releases the brakes and powers the drives.
+    robot.Enable();
+    std::cout << "Enabled: " << (robot.operational() ? "robot is operational" : "robot is not operational yet")
+              << '\n';
+
+    // Every motion command needs its control mode; switching passes through
+    // IDLE and waits for the robot to stand still.
+    robot.SwitchMode(Mode::NRT_JOINT_POSITION);
+    WaitForMode(robot, Mode::NRT_JOINT_POSITION);
+    std::cout << "Mode: " << talvor::zmt::kModeNames.at(robot.mode()) << '\n';
+
+    // The measured joint positions of each joint group.
+    for (const auto& [group, states] : robot.states()) {
+      std::cout << talvor::zmt::kJointGroupNames.at(group) << " joint positions [rad]:" << std::fixed
+                << std::setprecision(3);
+      for (const double q : states.q) std::cout << ' ' << q;
+      std::cout << (robot.all_stopped() ? "  (standing still)" : "  (moving)") << '\n';
+    }
+
+    // Stop() is a switch back to IDLE.
+    robot.Stop();
+    WaitForMode(robot, Mode::IDLE);
+    std::cout << "Mode: " << talvor::zmt::kModeNames.at(robot.mode()) << '\n';
+
+    // What the controller logged meanwhile.
+    const auto events = robot.event_log();
+    std::cout << "Event log: " << events.size() << " event(s)\n";
+    for (const auto& event : events) std::cout << "  " << event << '\n';
+    return 0;
+  } catch (const std::exception& e) {
+    std::cerr << "Error: " << e.what() << '\n';
+    return 1;
+  }
+}

@@ -1,0 +1,56 @@
+#pragma once
+// What the simulated controller keeps, as a small controller would: its
+// identity and limits, files, lists and the tool, work-coordinate and device
+// objects that the default procedure handlers serve and change.
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "generated/zmt_msgs/msg/ToolParams.hpp"
+
+namespace talvor::sim {
+
+/// One device with its parameters (each the reply of GET_DEVICE_PARAM).
+struct SimDevice {
+  bool enabled = false;                       ///< SET_DEVICE_ENABLED
+  bool connected = true;                      ///< second value of GET_DEVICE_STATUS
+  std::map<std::string, std::vector<std::int32_t>> int_params;     ///< integer parameters
+  std::map<std::string, std::vector<float>> float_params;          ///< real parameters
+  std::map<std::string, std::vector<std::string>> string_params;   ///< text parameters
+  std::vector<std::vector<std::string>> commands;  ///< string_args of every COMMAND_DEVICE, in order
+};
+
+/// The controller's kept state. Guarded by SimController; change it only
+/// through SimController::WithModel.
+struct ControllerModel {
+  std::string server_version = "v2.0";  ///< GET_SERVER_VERSION
+  std::int32_t dof_e = 0;               ///< external axes
+  std::int32_t dof_m = 7;               ///< manipulator joints
+  bool has_ft_sensor = false;           ///< fourth int of GET_ROBOT_INFO
+  std::vector<float> q_max, q_min, dq_max, tau_max;  ///< limits, one per joint (external axes first)
+
+  /// Files by name: trajectories, projects, meshes and the URDF ("robot.urdf").
+  std::map<std::string, std::vector<std::uint8_t>> traj_files, project_files, mesh_files, urdf_files;
+
+  std::vector<std::string> plans{"PLAN-Home"};          ///< GET_PLAN_LIST
+  std::vector<std::string> global_variables;            ///< GET_GLOBAL_VARIABLES; SET appends its text
+  std::map<std::string, zmt_msgs::msg::ToolParams> tools;  ///< by name; "Flange" always present
+  std::string current_tool = "Flange";                   ///< SWITCH_TOOL
+  zmt_msgs::msg::ToolParams payload_cali_result;         ///< GET_TOOL_PAYLOAD_CALI_RESULT
+  std::map<std::string, std::array<float, 7>> work_coords;  ///< by name
+  std::map<std::string, SimDevice> devices;              ///< by name
+  std::array<bool, 24> digital_outputs{};               ///< SET_DIGITAL_OUTPUTS
+
+  std::vector<std::string> primitive_states{"reachedTarget=0"};  ///< data service GET_PRIMITIVE_STATES
+  std::vector<std::string> plan_info{"", "", "", "", "", "", "1", "0"};  ///< data service GET_PLAN_INFO (8 texts)
+  std::array<float, 8> manipulability{0, 0, 0.1F, 0.2F, 0.3F, 0.4F, 0.5F, 0.6F};  ///< GET_MANIPULABILITY
+};
+
+/// A healthy model of `dof` manipulator joints: finite non-zero limits, the
+/// "Flange" tool, one device "Gripper-Sim" and the work coordinate "WorldOrigin".
+ControllerModel DefaultControllerModel(std::size_t dof);
+
+}  // namespace talvor::sim

@@ -1,0 +1,78 @@
+#pragma once
+// Test support for the Robot: a simulated controller per serial number, a
+// bounded wait, and access to what a Robot's client last received.
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "api/robot_impl.hpp"
+#include "client/zmt_client.hpp"
+#include "sim/sim_controller.hpp"
+#include "zmt/robot.hpp"
+
+namespace talvor::test_support {
+
+inline const std::vector<std::string> kLoopback = {"127.0.0.1"};
+
+/// A simulated controller for `serial` with `dof` manipulator joints.
+inline std::unique_ptr<sim::SimController> StartSim(const std::string& serial, std::size_t dof = 7) {
+  sim::SimOptions options;
+  options.serial_number = serial;
+  options.dof = dof;
+  return std::make_unique<sim::SimController>(options);
+}
+
+/// Polls `done` every 5 ms until it holds or `timeout` passes; whether it held.
+inline bool WaitUntil(const std::function<bool()>& done,
+                      std::chrono::milliseconds timeout = std::chrono::milliseconds(3000)) {
+  const auto end = std::chrono::steady_clock::now() + timeout;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return true;
+}
+
+/// The private state of a robot.
+inline zmt::Robot::Impl& ImplOf(zmt::Robot& robot) { return zmt_impl::RobotAccess::Of(robot); }
+
+/// Changes the sim's stream sample and waits until `robot` has received it
+/// (the whole sample but the server time, which the sim stamps each tick).
+inline bool EditStreamAndWait(sim::SimController& sim, zmt::Robot& robot,
+                              const std::function<void(talvor_qbx_msgs::msg::AllBasicStreamData&)>& change) {
+  talvor_qbx_msgs::msg::AllBasicStreamData expected;
+  sim.EditStream([&](talvor_qbx_msgs::msg::AllBasicStreamData& s) {
+    change(s);
+    expected = s;
+  });
+  expected.server_time = {};
+  auto& stream = *ImplOf(robot).client->data_stream;
+  return WaitUntil([&] {
+    const std::lock_guard<std::mutex> lock(stream.mutex);
+    auto seen = stream.snapshot;
+    seen.server_time = {};
+    return seen == expected;
+  });
+}
+
+/// The product procedures of the sim's requests, in arrival order.
+inline std::vector<int> ProceduresOf(const std::vector<sim::RecordedRequest>& requests) {
+  std::vector<int> ids;
+  for (const auto& r : requests) ids.push_back(r.request.procedure_id);
+  return ids;
+}
+
+/// The first int argument of each recorded request.
+inline std::vector<int> FirstIntArgs(const std::vector<sim::RecordedRequest>& requests) {
+  std::vector<int> args;
+  for (const auto& r : requests) args.push_back(r.request.int_args.empty() ? -1 : r.request.int_args[0]);
+  return args;
+}
+
+}  // namespace talvor::test_support

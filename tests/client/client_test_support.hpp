@@ -1,0 +1,100 @@
+#pragma once
+// Shared by the client-core tests: a simulated controller and a client on
+// loopback, each program's serial number its own, and a log sink that the
+// tests read.
+
+#include <unistd.h>
+
+#include <chrono>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <spdlog/sinks/base_sink.h>
+#include <spdlog/spdlog.h>
+
+#include "client/zmt_client.hpp"
+#include "sim/sim_controller.hpp"
+#include "tests/support/dds_wait.hpp"
+
+namespace talvor::client_test {
+
+/// Interface whitelist of every participant of the tests.
+inline const std::vector<std::string>& Loopback() {
+  static const std::vector<std::string> whitelist{"127.0.0.1"};
+  return whitelist;
+}
+
+/// A serial number of this process alone: `model` + '-' + a tag and the pid.
+inline std::string UniqueSerial(const std::string& tag) { return "Test-" + tag + std::to_string(getpid()); }
+
+/// A simulated controller for `serial` with the defaults but `rate_hz`.
+inline std::unique_ptr<sim::SimController> MakeSim(const std::string& serial, double rate_hz = 250.0) {
+  sim::SimOptions options;
+  options.serial_number = serial;
+  options.rate_hz = rate_hz;
+  return std::make_unique<sim::SimController>(options);
+}
+
+/// A client connected (full mode, verbose) to the controller of `serial`.
+inline std::unique_ptr<zmt_impl::ZMTClient> MakeClient(const std::string& serial, bool lite = false) {
+  auto client = std::make_unique<zmt_impl::ZMTClient>(Loopback(), true);
+  client->Init(serial, lite);
+  return client;
+}
+
+/// Log lines of the process, with their level. Installed once as the default
+/// logger's only sink (the default logger is never replaced while threads log).
+class CapturedLog : public spdlog::sinks::base_sink<std::mutex> {
+ public:
+  /// The one instance; installs it on first use.
+  static CapturedLog& Get() {
+    static std::shared_ptr<CapturedLog> sink = [] {
+      auto created = std::make_shared<CapturedLog>();
+      auto logger = std::make_shared<spdlog::logger>("captured", created);
+      logger->set_level(spdlog::level::debug);
+      spdlog::set_default_logger(logger);
+      return created;
+    }();
+    return *sink;
+  }
+
+  /// Lines so far (the message only).
+  std::vector<std::pair<spdlog::level::level_enum, std::string>> Lines() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return lines_;
+  }
+  /// How many lines equal `text` (at `level`).
+  std::size_t Count(spdlog::level::level_enum level, const std::string& text) {
+    std::size_t n = 0;
+    for (const auto& line : Lines()) {
+      n += line.first == level && line.second == text ? 1 : 0;
+    }
+    return n;
+  }
+  /// Forgets every line.
+  void Clear() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    lines_.clear();
+  }
+
+ protected:
+  void sink_it_(const spdlog::details::log_msg& msg) override {
+    lines_.emplace_back(msg.level, std::string(msg.payload.data(), msg.payload.size()));
+  }
+  void flush_() override {}
+
+ private:
+  std::vector<std::pair<spdlog::level::level_enum, std::string>> lines_;
+};
+
+using test_support::WaitUntil;
+
+/// Seconds since `start`.
+inline double SecondsSince(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+}  // namespace talvor::client_test
