@@ -127,8 +127,7 @@ Eigen::Isometry3d Model::T(const std::string& link_name) { return pimpl->core.T(
 std::pair<bool, std::vector<double>> Model::reachable(const std::array<double, kPoseSize>& pose,
                                                       const std::vector<double>& seed_positions, bool flag) const {
   const zmt_impl::MethodChecks check("Model", "reachable");
-  check.SizeMatchesDoF(seed_positions.size(), static_cast<std::size_t>(pimpl->robot->info().DoF),
-                       "seed_positions");
+  check.SizeMatchesDoF(seed_positions.size(), static_cast<std::size_t>(pimpl->robot->info().DoF), "seed_positions");
   std::pair<bool, std::vector<double>> result{false, {}};
   check.Delivered(pimpl->client->operations_rpc->RequestReachability(pose, seed_positions, flag, result),
                   "No reply from the robot");

@@ -87,9 +87,7 @@ std::string ReadFile(const fs::path& path) {
   return text.str();
 }
 
-void WriteFile(const fs::path& path, const std::string& text) {
-  std::ofstream(path, std::ios::binary) << text;
-}
+void WriteFile(const fs::path& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
 
 class ModelOnRobot : public ::testing::Test {
  protected:
@@ -240,7 +238,8 @@ TEST_F(ModelOnRobot, FailedLoadsRefuseConstructionAndReloadKeepsThePreviousModel
        "runtime_error", "[talvor::zmt::Model] Failed to sync robot model data from server"},
       {"URDF with 2 joints", [&] { ServeUrdf(two_joints); }, "logic_error",
        "[talvor::zmt::Model] Incorrect robot degrees of freedom parsed from URDF: [2], expecting [7]"},
-      {"tool on an arm without flange", [] {
+      {"tool on an arm without flange",
+       [] {
          std::string urdf = ArmUrdf();
          for (auto at = urdf.find("\"flange\""); at != std::string::npos; at = urdf.find("\"flange\"")) {
            urdf.replace(at, 8, "\"hand\"");
@@ -331,8 +330,7 @@ TEST_F(ModelOnRobot, ReachabilityRefusals) {
       {"seed of DoF+1", std::vector<double>(8, 0.1), [] {}, "invalid_argument",
        "[talvor::zmt::Model::reachable] Size of input vector [seed_positions] does not match robot DoF", 0},
       {"refused", seed, [] { Refuse(id::GET_REACHABILITY); }, "runtime_error", no_reply, 1},
-      {"one float short", seed, [&] { sim_->Script(id::GET_REACHABILITY, short_reply); }, "runtime_error", no_reply,
-       1},
+      {"one float short", seed, [&] { sim_->Script(id::GET_REACHABILITY, short_reply); }, "runtime_error", no_reply, 1},
       {"two integers", seed, [&] { sim_->Script(id::GET_REACHABILITY, two_ints); }, "runtime_error", no_reply, 1},
   };
   for (const Case& c : cases) {
@@ -396,11 +394,9 @@ TEST_F(ModelOnRobot, ContactListsBecomeThreeVectorsPerGroupInGroupOrder) {
   using V = std::vector<Eigen::Vector3d>;
   publish({4, 3}, {{1, 2, 3, 4, 5, 6}, {}}, {{0.5F, 0.25F, 0.125F}, {7, 8, 9}});
   EXPECT_EQ(model.multi_contact_forces(),
-            (std::map<JointGroup, V>{{JointGroup::ARM_1, V{}},
-                                     {JointGroup::ARM_2, V{{1, 2, 3}, {4, 5, 6}}}}));
+            (std::map<JointGroup, V>{{JointGroup::ARM_1, V{}}, {JointGroup::ARM_2, V{{1, 2, 3}, {4, 5, 6}}}}));
   EXPECT_EQ(model.multi_contact_positions(),
-            (std::map<JointGroup, V>{{JointGroup::ARM_1, V{{7, 8, 9}}},
-                                     {JointGroup::ARM_2, V{{0.5, 0.25, 0.125}}}}));
+            (std::map<JointGroup, V>{{JointGroup::ARM_1, V{{7, 8, 9}}}, {JointGroup::ARM_2, V{{0.5, 0.25, 0.125}}}}));
 
   publish({3}, {{1, 2, 3, 4}}, {{1, 2}});
   for (const auto& query : {std::function<void()>([&] { model.multi_contact_forces(); }),
@@ -440,8 +436,7 @@ TEST_F(ModelOnRobot, YamlTemplateTakesTheListedJointsAsNumbers) {
   WriteFile(path, "kinematics:\n  joint1:\n    x: 5\n    note: kept\nother: 1\n");
   EXPECT_EQ(model.SyncKinematicsYAML(path.string()), 1U);
   const std::string synced = ReadFile(path);
-  for (const char* expected : {"x: 0", "y: 0", "z: 0.155", "roll: 0", "pitch: 0", "yaw: 0", "note: kept",
-                               "other: 1"}) {
+  for (const char* expected : {"x: 0", "y: 0", "z: 0.155", "roll: 0", "pitch: 0", "yaw: 0", "note: kept", "other: 1"}) {
     EXPECT_NE(synced.find(expected), std::string::npos) << expected << "\n" << synced;
   }
   EXPECT_EQ(synced.find("joint2"), std::string::npos);
@@ -451,8 +446,9 @@ TEST_F(ModelOnRobot, TemplateSyncRefusalsLeaveTheTemplateAsItWas) {
   Model model(*robot_, kEarth);
   const fs::path urdf = dir_ / "mine.urdf";
   const fs::path yaml = dir_ / "kinematics.yaml";
-  const std::string urdf_text = "<robot name=\"mine\"><joint name=\"joint1\"><origin xyz=\"1 1 1\" rpy=\"2 2 2\"/>"
-                                "</joint></robot>\n";
+  const std::string urdf_text =
+      "<robot name=\"mine\"><joint name=\"joint1\"><origin xyz=\"1 1 1\" rpy=\"2 2 2\"/>"
+      "</joint></robot>\n";
   const std::string yaml_text = "kinematics:\n  joint1:\n    x: 5\n";
   struct Case {
     const char* name;
