@@ -91,6 +91,8 @@ namespace talvor::zmt_impl {
 struct RobotAccess {
   static zmt::Robot::Impl& Of(zmt::Robot& robot) { return *robot.pimpl; }
   static const zmt::Robot::Impl& Of(const zmt::Robot& robot) { return *robot.pimpl; }
+  /// The robot's private state, or nullptr when it has none.
+  static const zmt::Robot::Impl* Find(const zmt::Robot& robot) { return robot.pimpl.get(); }
 };
 
 }  // namespace talvor::zmt_impl

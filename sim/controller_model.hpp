@@ -47,6 +47,11 @@ struct ControllerModel {
   std::vector<std::string> primitive_states{"reachedTarget=0"};  ///< data service GET_PRIMITIVE_STATES
   std::vector<std::string> plan_info{"", "", "", "", "", "", "1", "0"};  ///< data service GET_PLAN_INFO (8 texts)
   std::array<float, 8> manipulability{0, 0, 0.1F, 0.2F, 0.3F, 0.4F, 0.5F, 0.6F};  ///< GET_MANIPULABILITY
+
+  // ---- Payload calibration plans (sim/tool_calibration.hpp)
+  std::string running_plan;                         ///< calibration plan started and not yet ended
+  zmt_msgs::msg::ToolParams calibration_outcome;    ///< payload that the next calibration measures
+  bool calibration_starts = true;                   ///< false: a calibration plan is accepted but never runs
 };
 
 /// A healthy model of `dof` manipulator joints: finite non-zero limits, the

@@ -13,6 +13,7 @@
 #include "middleware/fastdds_publisher.hpp"
 #include "middleware/fastdds_subscriber.hpp"
 #include "middleware/realtime_udp_node.hpp"
+#include "sim/tool_calibration.hpp"
 #include "zmt/internal/client_constants.hpp"
 
 namespace talvor::sim {
@@ -425,6 +426,7 @@ SimController::SimController(SimOptions options) : options_(std::move(options)) 
   RegisterBasicProcedures(*this);
   RegisterObjectProcedures(*this);
   RegisterFileProcedures(*this);
+  RegisterToolCalibration(*this);
   try {
     impl_->CreateEndpoints();
     impl_->Start();

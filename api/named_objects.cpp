@@ -1,0 +1,57 @@
+#include "api/named_objects.hpp"
+
+#include <cmath>
+#include <stdexcept>
+
+#include "api/robot_impl.hpp"
+#include "client/zmt_client.hpp"
+
+namespace talvor::zmt_impl {
+
+std::shared_ptr<ZMTClient> ServiceClient(const zmt::Robot& robot, std::string_view class_name) {
+  const MethodChecks check(class_name, "");
+  const zmt::Robot::Impl* impl = RobotAccess::Find(robot);
+  if (impl == nullptr) check.Fail<std::runtime_error>("pimpl of Robot instance is empty");
+  if (!impl->client) check.Fail<std::runtime_error>("Failed to access Robot instance");
+  return impl->client;
+}
+
+std::vector<std::string> FetchNames(ZMTClient& client, std::uint16_t procedure_id, const MethodChecks& check) {
+  std::vector<std::string> names;
+  check.Replied(client.operations_rpc->RequestStringList(procedure_id, names));
+  return names;
+}
+
+bool HasName(const std::vector<std::string>& names, const std::string& name) {
+  for (const auto& entry : names) {
+    if (entry == name) return true;
+  }
+  return false;
+}
+
+void RequireIdle(const zmt::Robot& robot, const MethodChecks& check) {
+  if (robot.mode() != zmt::Mode::IDLE) check.Fail<std::logic_error>("Robot is not in IDLE mode");
+}
+
+void NameGiven(const std::string& name, const MethodChecks& check) {
+  if (name.empty()) check.Fail<std::invalid_argument>("Input parameter [name] is empty");
+}
+
+void FiniteValues(const double* values, std::size_t count, std::string_view what, const MethodChecks& check) {
+  for (std::size_t i = 0; i < count; ++i) {
+    if (!std::isfinite(values[i])) {
+      check.Fail<std::invalid_argument>("Input parameter [" + std::string(what) +
+                                        "] contains a value that is not finite");
+    }
+  }
+}
+
+void ValidPose(const std::array<double, zmt::kPoseSize>& pose, std::string_view what, const MethodChecks& check) {
+  FiniteValues(pose.data(), pose.size(), what, check);
+  const double norm = std::sqrt(pose[3] * pose[3] + pose[4] * pose[4] + pose[5] * pose[5] + pose[6] * pose[6]);
+  if (!(norm > 0.0)) {
+    check.Fail<std::invalid_argument>("Input parameter [" + std::string(what) + "] has a quaternion of zero norm");
+  }
+}
+
+}  // namespace talvor::zmt_impl

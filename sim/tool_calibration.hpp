@@ -1,0 +1,21 @@
+#pragma once
+// The simulated controller's payload calibration plans. EXECUTE_PLAN of one
+// of them starts it: the controller reports a program running until the plan
+// ends; only then does GET_TOOL_PAYLOAD_CALI_RESULT answer with the payload
+// that the plan measured. Any other listed plan is accepted as before.
+
+#include "generated/zmt_msgs/msg/ToolParams.hpp"
+
+namespace talvor::sim {
+
+class SimController;
+
+/// Lists the two calibration plans and installs the EXECUTE_PLAN handler.
+void RegisterToolCalibration(SimController& sim);
+
+/// Ends the running calibration plan: the measured payload (the model's
+/// `calibration_outcome`) becomes the result and no program runs any more.
+/// Nothing happens when no calibration plan runs.
+void FinishToolCalibration(SimController& sim);
+
+}  // namespace talvor::sim
