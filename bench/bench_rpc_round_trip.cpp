@@ -1,7 +1,7 @@
 // Round trip of a product RPCRequest / RPCReply through the library's
 // remote-call client, against a bare Fast DDS ping-pong of the same types and
 // QoS written here directly. Both talk over UDP on loopback to one echoing
-// peer process (tests/tools/dds_peer), with a small request and with 100 kB of
+// peer process (zmt_sim --script), with a small request and with 100 kB of
 // raw bytes (echoed back). Each case runs 8 times, ours and bare randomly
 // interleaved (round trips drift with the machine's load); the ratio of the
 // medians is printed at the end (goal: at most 1.3).

@@ -252,9 +252,8 @@ TalState OperationsRPC::RequestDeviceParams(const std::string& device,
                    name);
       continue;
     }
-    if (out_params.count(name) != 0) {
-      continue;
-    }
+    // emplace keeps a name's first value: a name listed twice is read twice
+    // and stored once.
     if (!reply.int_container.empty()) {
       if (reply.int_container.size() > 1) {
         spdlog::debug("int vector is not a supported variant");

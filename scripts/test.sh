@@ -10,6 +10,8 @@ cd "$root"
 jobs=${JOBS:-$(nproc)}
 
 "$root/scripts/setup.sh"
+source "$root/scripts/python310.sh"
+py=$(python310)
 
 step() { echo; echo "==== $*"; }
 
@@ -25,9 +27,18 @@ run_ctest() {  # run_ctest <dir>
 }
 
 step "build"
-build build
+build build -DTALVORZMT_BUILD_PYTHON=ON -DPython_EXECUTABLE="$py"
 step "tests"
 run_ctest build
+
+step "Python module: pip install of the checkout into $py, then pytest"
+# The build backend reuses the build tree above, so this only packs the
+# extension that was just built (and checked with -Werror).
+CMAKE_BUILD_PARALLEL_LEVEL=$jobs "$py" -m pip install -q --disable-pip-version-check \
+  --root-user-action=ignore --no-build-isolation --no-deps --force-reinstall \
+  --config-settings build-dir="$root/build" "$root"
+(cd "$root" && TALVORZMT_PROBE_DIR="$root/build/python" \
+  "$py" -m pytest -p no:cacheprovider -q -r fEs "$root/python/tests")
 
 step "benchmarks (figures only; speed is never pass/fail)"
 build/bench/bench_message_encoding --benchmark_min_time=0.05 --benchmark_color=false \

@@ -554,6 +554,14 @@ std::vector<std::chrono::steady_clock::time_point> SimController::Heartbeats() c
   return {impl_->heartbeats.begin(), impl_->heartbeats.end()};
 }
 
+double SimController::HeartbeatRate(std::chrono::milliseconds window) const {
+  const auto since = Clock::now() - window;
+  std::lock_guard<std::mutex> lock(impl_->record_mutex);
+  const auto count = std::count_if(impl_->heartbeats.begin(), impl_->heartbeats.end(),
+                                   [since](Clock::time_point t) { return t >= since; });
+  return static_cast<double>(count) / std::chrono::duration<double>(window).count();
+}
+
 std::vector<RecordedMotion> SimController::MotionSamples() const {
   std::lock_guard<std::mutex> lock(impl_->record_mutex);
   return {impl_->motions.begin(), impl_->motions.end()};

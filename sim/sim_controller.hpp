@@ -189,6 +189,8 @@ class SimController {
   std::vector<RecordedDataRequest> DataRequests() const;
   /// Arrival times of every heartbeat so far.
   std::vector<std::chrono::steady_clock::time_point> Heartbeats() const;
+  /// Heartbeats per second over the last `window`.
+  double HeartbeatRate(std::chrono::milliseconds window = std::chrono::milliseconds(1000)) const;
   /// Every motion-command sample so far.
   std::vector<RecordedMotion> MotionSamples() const;
   /// Forgets every record.

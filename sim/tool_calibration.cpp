@@ -21,8 +21,10 @@ bool IsCalibrationPlan(const std::string& name) {
 void ExecutePlan(SimController& sim, const RPCRequest& request, RPCReply& reply) {
   bool starts_calibration = false;
   sim.WithModel([&](ControllerModel& m) {
+    // The calibration plans are built in: accepted without being listed.
     reply.success = request.string_args.size() == 1 &&
-                    std::find(m.plans.begin(), m.plans.end(), request.string_args[0]) != m.plans.end();
+                    (IsCalibrationPlan(request.string_args[0]) ||
+                     std::find(m.plans.begin(), m.plans.end(), request.string_args[0]) != m.plans.end());
     if (reply.success && m.calibration_starts && IsCalibrationPlan(request.string_args[0])) {
       m.running_plan = request.string_args[0];
       starts_calibration = true;
@@ -36,11 +38,6 @@ void ExecutePlan(SimController& sim, const RPCRequest& request, RPCReply& reply)
 }  // namespace
 
 void RegisterToolCalibration(SimController& sim) {
-  sim.WithModel([](ControllerModel& m) {
-    for (const auto& plan : {zmt_impl::kToolCaliPlanWithTool, zmt_impl::kToolCaliPlanNoTool}) {
-      if (std::find(m.plans.begin(), m.plans.end(), plan) == m.plans.end()) m.plans.push_back(plan);
-    }
-  });
   sim.SetHandler(zmt_impl::EXECUTE_PLAN, ExecutePlan);
 }
 

@@ -2,7 +2,8 @@
 // The simulated controller's payload calibration plans. EXECUTE_PLAN of one
 // of them starts it: the controller reports a program running until the plan
 // ends; only then does GET_TOOL_PAYLOAD_CALI_RESULT answer with the payload
-// that the plan measured. Any other listed plan is accepted as before.
+// that the plan measured. The two plans are built in (accepted without being
+// in the plan list); any other listed plan is accepted as before.
 
 #include "generated/zmt_msgs/msg/ToolParams.hpp"
 
@@ -10,7 +11,7 @@ namespace talvor::sim {
 
 class SimController;
 
-/// Lists the two calibration plans and installs the EXECUTE_PLAN handler.
+/// Installs the EXECUTE_PLAN handler that knows the two calibration plans.
 void RegisterToolCalibration(SimController& sim);
 
 /// Ends the running calibration plan: the measured payload (the model's

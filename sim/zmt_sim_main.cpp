@@ -1,6 +1,8 @@
 // zmt_sim: one simulated robot controller on DDS domain 10, for examples,
 // benchmarks and the Python tests. It runs until its duration has passed or
 // SIGINT/SIGTERM arrives, and prints one line once its endpoints exist.
+// With --script as its first argument it is instead the scripted peer of the
+// middleware tests (sim/scripted_peer.cpp), driven on stdin.
 
 #include <csignal>
 #include <chrono>
@@ -9,8 +11,12 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "sim/sim_controller.hpp"
+#ifdef ZMT_SIM_SCRIPTED_PEER
+#include "sim/scripted_peer.hpp"
+#endif
 
 namespace {
 
@@ -27,7 +33,9 @@ const char* const kUsage =
     "  --dof        joints of the arm, 1 to 7         (default 7)\n"
     "  --rate       state samples per second          (default 250)\n"
     "  --duration   seconds to run, 0 for no limit    (default 0)\n"
-    "  --interface  the one interface address to use  (default 127.0.0.1)\n";
+    "  --interface  the one interface address to use  (default 127.0.0.1)\n"
+    "       zmt_sim --script [--domain <id>] [--whitelist <ipv4>] [--name <name>]\n"
+    "Runs the scripted peer of the middleware tests on stdin and stdout (test builds).\n";
 
 double Number(const std::string& flag, const std::string& text) {
   std::size_t used = 0;
@@ -46,6 +54,14 @@ double Number(const std::string& flag, const std::string& text) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc > 1 && std::string(argv[1]) == "--script") {
+#ifdef ZMT_SIM_SCRIPTED_PEER
+    return talvor::sim::RunScriptedPeer(std::vector<std::string>(argv + 2, argv + argc));
+#else
+    std::cerr << "zmt_sim: the scripted peer is part of test builds only\n";
+    return 2;
+#endif
+  }
   talvor::sim::SimOptions options;
   double duration_s = 0.0;
   try {

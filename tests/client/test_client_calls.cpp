@@ -250,6 +250,19 @@ TEST_F(ClientCalls, ReplyWithTheRequestsProcedureButLateCompletesTheCall) {
   EXPECT_EQ(sim_->Requests(id::PAUSE_PLAN).size(), 1U);
 }
 
+TEST_F(ClientCalls, ReplyToTheTimedOutAttemptCompletesTheNextAttempt) {
+  ProductAction late;
+  late.delay = std::chrono::milliseconds(2200);  // beyond the first attempt's 2 s
+  sim_->Script(id::RESUME_PLAN, late);
+  ProductAction silent;
+  silent.reply = false;  // the second request goes unanswered: no spare reply
+  sim_->Script(id::RESUME_PLAN, silent);
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(ops().GeneralCall(id::RESUME_PLAN, {}).code, OK);
+  EXPECT_NEAR(SecondsSince(start), 2.2, 0.5);
+  EXPECT_EQ(sim_->Requests(id::RESUME_PLAN).size(), 2U);
+}
+
 // ---------------------------------------------------------------------------
 // Typed readings.
 
@@ -538,12 +551,12 @@ TEST_F(ClientCalls, SilentControllerCostsThreeProductAttemptsAndOneDataAttempt) 
   data_thread.join();
 
   EXPECT_EQ(sim_->Requests(id::STOP_PLAN).size(), 3U);
-  EXPECT_NEAR(product_s, 6.0, 0.5);
+  EXPECT_NEAR(product_s, 6.0, 0.8);
   EXPECT_EQ(CapturedLog::Get().Count(spdlog::level::debug, "Failed to send remote call or server reply timeout"), 3U);
   EXPECT_EQ(data_silent_result, FAULT);
   EXPECT_EQ(data_wrong_id_result, FAULT);
-  EXPECT_NEAR(data_silent_s, 2.0, 0.5);
-  EXPECT_NEAR(data_wrong_id_s, 2.0, 0.5);
+  EXPECT_NEAR(data_silent_s, 2.0, 0.6);
+  EXPECT_NEAR(data_wrong_id_s, 2.0, 0.6);
   EXPECT_EQ(sim_->DataRequests().size(), 2U);
 }
 

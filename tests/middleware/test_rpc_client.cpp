@@ -50,7 +50,7 @@ zmt_msgs::msg::RPCReply Untouched() {
 }
 
 // A client on its own topic, optionally served by a peer process with a script
-// of answers (see tests/tools/dds_peer.cpp).
+// of answers (see sim/scripted_peer.cpp).
 class RpcClientTest : public ::testing::Test {
  protected:
   void Serve(const std::string& actions) {

@@ -44,7 +44,7 @@ DdsPeerProcess::DdsPeerProcess(const std::string& program, const std::vector<std
   posix_spawn_file_actions_addclose(&actions, in_pipe[1]);
   posix_spawn_file_actions_addclose(&actions, out_pipe[0]);
 
-  std::vector<std::string> words{program};
+  std::vector<std::string> words{program, "--script"};
   words.insert(words.end(), arguments.begin(), arguments.end());
   std::vector<char*> argv;
   for (std::string& word : words) {

@@ -1,6 +1,6 @@
 #pragma once
-// Runs the scripted DDS peer (tests/tools/dds_peer) as a child process and
-// talks to it through its stdin and stdout.
+// Runs the scripted DDS peer (zmt_sim --script, sim/scripted_peer.cpp) as a
+// child process and talks to it through its stdin and stdout.
 
 #include <sys/types.h>
 
@@ -14,7 +14,7 @@ namespace test_support {
 /// One running dds_peer; ended (quit, then killed if need be) on destruction.
 class DdsPeerProcess {
  public:
-  /// Starts `program` with `arguments` and waits up to 20 s for its "ok ready".
+  /// Starts `program` --script `arguments` and waits up to 20 s for its "ok ready".
   /// Throws std::runtime_error when it cannot start or does not get ready.
   DdsPeerProcess(const std::string& program, const std::vector<std::string>& arguments = {});
   ~DdsPeerProcess();

@@ -1,10 +1,11 @@
-// dds_peer: a scripted DDS peer for tests and benchmarks. It plays the robot
-// controller's side of topics with bare Fast DDS (none of the library's
-// middleware layer), so that the layer is checked against an independent peer
-// over real UDP. It is driven line by line on stdin; every command answers
-// exactly one line on stdout, "ok ..." or "error ...".
+// The scripted-peer mode of zmt_sim (zmt_sim --script): a DDS peer for the
+// middleware tests and the round-trip benchmark, driven line by line on
+// stdin. It plays the controller's side of any topic with bare Fast DDS (none
+// of the library's middleware layer), so that the layer is checked against an
+// independent peer over real UDP. Every command answers exactly one line on
+// stdout, "ok ..." or "error ...".
 //
-// Usage: dds_peer [--domain <id>] [--whitelist <ipv4>] [--name <participant name>]
+// Usage: zmt_sim --script [--domain <id>] [--whitelist <ipv4>] [--name <participant name>]
 //   defaults: domain 10, whitelist 127.0.0.1, name "dds_peer"
 //
 // Commands (topics without the "rt/" prefix):
@@ -62,6 +63,7 @@
 #include "tests/support/dds_wait.hpp"
 #include "tests/support/loopback_guard.hpp"
 #include "tests/support/message_keys.hpp"
+#include "sim/scripted_peer.hpp"
 
 namespace {
 
@@ -518,7 +520,9 @@ class Peer : public fdds::DomainParticipantListener {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+namespace talvor::sim {
+
+int RunScriptedPeer(const std::vector<std::string>& options) {
   const std::string refusal = talvor::test_support::LoopbackRefusal();
   if (!refusal.empty()) {
     std::cerr << "dds_peer: " << refusal << std::endl;
@@ -527,14 +531,14 @@ int main(int argc, char** argv) {
   std::uint32_t domain = 10;
   std::string whitelist = "127.0.0.1";
   std::string name = "dds_peer";
-  for (int i = 1; i + 1 < argc; i += 2) {
-    const std::string option = argv[i];
+  for (std::size_t i = 0; i + 1 < options.size(); i += 2) {
+    const std::string& option = options[i];
     if (option == "--domain") {
-      domain = static_cast<std::uint32_t>(std::stoul(argv[i + 1]));
+      domain = static_cast<std::uint32_t>(std::stoul(options[i + 1]));
     } else if (option == "--whitelist") {
-      whitelist = argv[i + 1];
+      whitelist = options[i + 1];
     } else if (option == "--name") {
-      name = argv[i + 1];
+      name = options[i + 1];
     } else {
       std::cerr << "dds_peer: unknown option " << option << std::endl;
       return 2;
@@ -571,3 +575,5 @@ int main(int argc, char** argv) {
   std::cout << "ok bye" << std::endl;
   return 0;
 }
+
+}  // namespace talvor::sim
