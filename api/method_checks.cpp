@@ -1,5 +1,7 @@
 #include "api/method_checks.hpp"
 
+#include <limits>
+
 namespace talvor::zmt_impl {
 
 MethodChecks::MethodChecks(std::string_view class_name, std::string_view method) {
@@ -65,6 +67,18 @@ bool MethodChecks::IsOperational(zmt::OperationalStatus status) {
 std::string MethodChecks::StatusText(zmt::OperationalStatus status) {
   const auto it = zmt::kOpStatusNames.find(status);
   return it != zmt::kOpStatusNames.end() ? it->second : zmt::kOpStatusNames.at(zmt::OperationalStatus::UNKNOWN);
+}
+
+bool MethodChecks::FitsFloat(double value) {
+  return std::abs(value) <= static_cast<double>(std::numeric_limits<float>::max());
+}
+
+void MethodChecks::FailOutsideRange(std::string_view name) const {
+  Fail<std::invalid_argument>("Input parameter [" + std::string(name) + "] contains value outside the valid range");
+}
+
+void MethodChecks::Idle(zmt::Mode current) const {
+  if (current != zmt::Mode::IDLE) Fail<std::logic_error>("Robot is not in IDLE mode");
 }
 
 }  // namespace talvor::zmt_impl

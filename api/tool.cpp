@@ -71,19 +71,6 @@ class Tool::Impl {
     std::this_thread::sleep_for(kAfterChange);
   }
 
-  // Starts `plan` as Robot::ExecutePlan does (operational unless lite, plan
-  // execution mode, one EXECUTE_PLAN without continuing), without its fixed
-  // pause: the caller waits until it sees the plan run.
-  void StartPlan(const std::string& plan) {
-    const MethodChecks check("Robot", "ExecutePlan");
-    if (!robot->lite()) check.Operational<std::runtime_error>(robot->operational_status());
-    check.ApplicableMode(robot->mode(), {Mode::NRT_PLAN_EXECUTION});
-    zmt_impl::GeneralCallArgs args;
-    args.int_args = {0};
-    args.string_args = {plan};
-    check.Delivered(client->operations_rpc->GeneralCall(zmt_impl::EXECUTE_PLAN, args));
-  }
-
   // Refuses a lost connection or a fault while the calibration waits.
   void StillHealthy(const MethodChecks& check) const {
     if (!robot->connected()) check.Fail<std::runtime_error>("Connection to the robot lost during the calibration");
@@ -98,7 +85,8 @@ class Tool::Impl {
     while (robot->mode() != Mode::NRT_PLAN_EXECUTION && std::chrono::steady_clock::now() < mode_deadline) {
       std::this_thread::sleep_for(kStartPoll);
     }
-    StartPlan(plan);
+    // No fixed pause after the start: the wait below sees the plan run.
+    robot->ExecutePlan(plan, false, false);
     // The result read below is fresh only if the plan ran: wait to see it run.
     const auto start_deadline = std::chrono::steady_clock::now() + kPlanStartTimeout;
     while (!robot->busy()) {

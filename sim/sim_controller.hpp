@@ -141,6 +141,9 @@ class SimController {
   // Handlers and scripts.
   /// Replaces the handler of product procedure `procedure_id`.
   void SetHandler(std::uint16_t procedure_id, ProductHandler handler);
+  /// The handler of product procedure `procedure_id` (empty when none), for
+  /// a handler that extends another.
+  ProductHandler Handler(std::uint16_t procedure_id) const;
   /// Replaces the handler of data-service request `request_id`.
   void SetDataHandler(std::uint16_t request_id, DataHandler handler);
   /// Queues `action` for the next `times` requests of `procedure_id` (0: all
@@ -216,5 +219,9 @@ void RegisterBasicProcedures(SimController& sim);
 void RegisterObjectProcedures(SimController& sim);
 /// Installs the default handlers of file lists, uploads and downloads.
 void RegisterFileProcedures(SimController& sim);
+/// Installs the handlers that keep plan, primitive and global-variable state:
+/// plan state in the plan information, one primitive-state block per group
+/// that ran a primitive, global variables assigned by name.
+void RegisterPlanProcedures(SimController& sim);
 
 }  // namespace talvor::sim

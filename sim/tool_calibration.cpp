@@ -18,19 +18,24 @@ bool IsCalibrationPlan(const std::string& name) {
   return name == zmt_impl::kToolCaliPlanWithTool || name == zmt_impl::kToolCaliPlanNoTool;
 }
 
-void ExecutePlan(SimController& sim, const RPCRequest& request, RPCReply& reply) {
-  bool starts_calibration = false;
-  sim.WithModel([&](ControllerModel& m) {
-    // The calibration plans are built in: accepted without being listed.
-    reply.success = request.string_args.size() == 1 &&
-                    (IsCalibrationPlan(request.string_args[0]) ||
-                     std::find(m.plans.begin(), m.plans.end(), request.string_args[0]) != m.plans.end());
-    if (reply.success && m.calibration_starts && IsCalibrationPlan(request.string_args[0])) {
-      m.running_plan = request.string_args[0];
-      starts_calibration = true;
+// Starts a calibration plan: accepted (built in, not in the plan list) and
+// running until FinishToolCalibration. Other plans go to `listed_plans`.
+void ExecutePlan(const ProductHandler& listed_plans, SimController& sim, const RPCRequest& request,
+                 RPCReply& reply) {
+  if (request.string_args.size() != 1 || !IsCalibrationPlan(request.string_args[0])) {
+    if (listed_plans) {
+      listed_plans(sim, request, reply);
+    } else {
+      reply.success = false;
     }
+    return;
+  }
+  bool starts = false;
+  sim.WithModel([&](ControllerModel& m) {
+    starts = m.calibration_starts;
+    if (starts) m.running_plan = request.string_args[0];
   });
-  if (starts_calibration) {
+  if (starts) {
     sim.EditRealtime([](zmt_msgs::msg::RealtimeStates& s) { s.system_status.program_running = true; });
   }
 }
@@ -38,7 +43,11 @@ void ExecutePlan(SimController& sim, const RPCRequest& request, RPCReply& reply)
 }  // namespace
 
 void RegisterToolCalibration(SimController& sim) {
-  sim.SetHandler(zmt_impl::EXECUTE_PLAN, ExecutePlan);
+  ProductHandler listed_plans = sim.Handler(zmt_impl::EXECUTE_PLAN);
+  sim.SetHandler(zmt_impl::EXECUTE_PLAN,
+                 [listed_plans](SimController& s, const RPCRequest& request, RPCReply& reply) {
+                   ExecutePlan(listed_plans, s, request, reply);
+                 });
 }
 
 void FinishToolCalibration(SimController& sim) {

@@ -11,7 +11,8 @@ namespace talvor::sim {
 
 class SimController;
 
-/// Installs the EXECUTE_PLAN handler that knows the two calibration plans.
+/// Extends the installed EXECUTE_PLAN handler with the two calibration plans;
+/// call after the plan handlers are registered.
 void RegisterToolCalibration(SimController& sim);
 
 /// Ends the running calibration plan: the measured payload (the model's
