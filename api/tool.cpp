@@ -71,9 +71,12 @@ class Tool::Impl {
     std::this_thread::sleep_for(kAfterChange);
   }
 
-  // Refuses a lost connection or a fault while the calibration waits.
+  // Refuses a lost connection or a fault while the calibration waits (a lite
+  // instance, which never counts as connected, refuses in Robot::fault).
   void StillHealthy(const MethodChecks& check) const {
-    if (!robot->connected()) check.Fail<std::runtime_error>("Connection to the robot lost during the calibration");
+    if (!robot->lite() && !robot->connected()) {
+      check.Fail<std::runtime_error>("Connection to the robot lost during the calibration");
+    }
     if (robot->fault()) check.Fail<std::runtime_error>("Fault occurred during the calibration");
   }
 
