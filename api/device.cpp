@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "api/named_objects.hpp"
+#include "api/robot_impl.hpp"
 #include "client/zmt_client.hpp"
 
 namespace talvor::zmt {
@@ -15,7 +16,7 @@ using zmt_impl::MethodChecks;
 
 class Device::Impl {
  public:
-  explicit Impl(const Robot& robot) : client(zmt_impl::ServiceClient(robot, "Device")) {
+  explicit Impl(const Robot& robot) : client(zmt_impl::ServiceClientOf(robot, MethodChecks("Device", ""))) {
     const MethodChecks check("Device", "");
     check.Delivered(client->operations_rpc->RequestStringList(zmt_impl::GET_DEVICE_LIST, device_list),
                     "Failed to initialize device list");

@@ -9,6 +9,7 @@
 #include <stdexcept>
 
 #include "api/named_objects.hpp"
+#include "api/robot_impl.hpp"
 #include "client/realtime_states_sub.hpp"
 #include "client/zmt_client.hpp"
 #include "zmt/device.hpp"
@@ -38,7 +39,8 @@ bool UsableRange(double lo, double hi) { return std::isfinite(lo) && std::isfini
 
 class Gripper::Impl {
  public:
-  explicit Impl(const Robot& robot) : device(robot), client(zmt_impl::ServiceClient(robot, "Gripper")) {}
+  explicit Impl(const Robot& robot)
+      : device(robot), client(zmt_impl::ServiceClientOf(robot, MethodChecks("Gripper", ""))) {}
   virtual ~Impl() = default;
 
   // The enabled gripper's name, or "No gripper enabled".

@@ -100,6 +100,14 @@ class MethodChecks {
   /// std::logic_error "Robot is not in IDLE mode" unless `current` is IDLE.
   void Idle(zmt::Mode current) const;
 
+  // ---- Checks of the services that change the controller's configuration
+
+  /// std::invalid_argument "Input parameter [<name>] contains value outside
+  /// the valid range" unless lo[i] <= values[i] <= hi[i] for every entry
+  /// (bounds accepted; NaN fails). `lo` and `hi` hold at least values.size() entries.
+  void AllInRange(const std::vector<double>& values, const std::vector<double>& lo,
+                  const std::vector<double>& hi, std::string_view name) const;
+
   /// READY and IN_REDUCED_STATE are the operational statuses.
   static bool IsOperational(zmt::OperationalStatus status);
   /// The status's text of kOpStatusNames ("Unknown status" for a number without one).

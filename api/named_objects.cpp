@@ -8,14 +8,6 @@
 
 namespace talvor::zmt_impl {
 
-std::shared_ptr<ZMTClient> ServiceClient(const zmt::Robot& robot, std::string_view class_name) {
-  const MethodChecks check(class_name, "");
-  const zmt::Robot::Impl* impl = RobotAccess::Find(robot);
-  if (impl == nullptr) check.Fail<std::runtime_error>("pimpl of Robot instance is empty");
-  if (!impl->client) check.Fail<std::runtime_error>("Failed to access Robot instance");
-  return impl->client;
-}
-
 std::vector<std::string> FetchNames(ZMTClient& client, std::uint16_t procedure_id, const MethodChecks& check) {
   std::vector<std::string> names;
   check.Replied(client.operations_rpc->RequestStringList(procedure_id, names));

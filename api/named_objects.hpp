@@ -1,8 +1,9 @@
 #pragma once
 // The pattern that the services for named controller objects (devices,
-// grippers, tools, work coordinates) share: taking the connection from a
-// Robot, fetching a list of names from the controller, the exact name test,
-// the IDLE-only rule for changes, and the input checks of names and poses.
+// grippers, tools, work coordinates) share: fetching a list of names from the
+// controller, the exact name test, the IDLE-only rule for changes, and the
+// input checks of names and poses. (Their connection comes from
+// ServiceClientOf in api/robot_impl.hpp, as for every service.)
 
 #include <array>
 #include <cstdint>
@@ -22,11 +23,6 @@ class Robot;
 namespace talvor::zmt_impl {
 
 class ZMTClient;
-
-/// The connection of `robot` for a service of class `class_name`. Throws
-/// std::runtime_error "[talvor::zmt::<Class>] pimpl of Robot instance is
-/// empty" or "... Failed to access Robot instance".
-std::shared_ptr<ZMTClient> ServiceClient(const zmt::Robot& robot, std::string_view class_name);
 
 /// The names that the controller lists under `procedure_id`, in its order.
 /// std::runtime_error "No reply from the robot" with the prefix of `check`

@@ -137,8 +137,20 @@ namespace talvor::zmt_impl {
 struct RobotAccess {
   static zmt::Robot::Impl& Of(zmt::Robot& robot) { return *robot.pimpl; }
   static const zmt::Robot::Impl& Of(const zmt::Robot& robot) { return *robot.pimpl; }
-  /// The robot's private state, or nullptr when it has none.
+  /// The state of `robot`, or null when it has none.
   static const zmt::Robot::Impl* Find(const zmt::Robot& robot) { return robot.pimpl.get(); }
 };
+
+/// The connection that a service object made from `robot` shares: throws
+/// std::runtime_error "pimpl of Robot instance is empty" when the robot has
+/// no state and "Failed to access Robot instance" when it has no client,
+/// with the prefix of `check` (the service's constructor).
+inline std::shared_ptr<ZMTClient> ServiceClientOf(const zmt::Robot& robot, const MethodChecks& check) {
+  const zmt::Robot::Impl* impl = RobotAccess::Find(robot);
+  if (impl == nullptr) check.Fail<std::runtime_error>("pimpl of Robot instance is empty");
+  std::shared_ptr<ZMTClient> client = impl->client;
+  if (!client) check.Fail<std::runtime_error>("Failed to access Robot instance");
+  return client;
+}
 
 }  // namespace talvor::zmt_impl

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "api/named_objects.hpp"
+#include "api/robot_impl.hpp"
 #include "client/zmt_client.hpp"
 #include "zmt/internal/service_constants.hpp"
 #include "zmt/robot.hpp"
@@ -44,7 +45,7 @@ void ValidToolParams(const ToolParams& p, const MethodChecks& check) {
 class Tool::Impl {
  public:
   explicit Impl(const Robot& r)
-      : client(zmt_impl::ServiceClient(r, "Tool")),
+      : client(zmt_impl::ServiceClientOf(r, MethodChecks("Tool", ""))),
         // Changes switch modes and stop the robot; the caller handed over the
         // Robot to be driven by this service.
         robot(const_cast<Robot*>(&r)) {}

@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "api/named_objects.hpp"
+#include "api/robot_impl.hpp"
 #include "client/zmt_client.hpp"
 #include "zmt/robot.hpp"
 
@@ -15,7 +16,8 @@ using zmt_impl::MethodChecks;
 
 class WorkCoord::Impl {
  public:
-  explicit Impl(const Robot& r) : client(zmt_impl::ServiceClient(r, "WorkCoord")), robot(&r) {}
+  explicit Impl(const Robot& r)
+      : client(zmt_impl::ServiceClientOf(r, MethodChecks("WorkCoord", ""))), robot(&r) {}
   virtual ~Impl() = default;
 
   bool Exist(const std::string& name) const {

@@ -50,6 +50,8 @@ build/bench/bench_data_value_text --benchmark_min_time=0.05 --benchmark_color=fa
 "$root/scripts/loopback-run" build/bench/bench_robot_startup --benchmark_color=false \
   | sed -n '/^startup/,$p'
 "$root/scripts/loopback-run" build/bench/bench_robot_streaming
+"$root/scripts/loopback-run" build/bench/bench_file_io --benchmark_color=false \
+  | sed -n '/^Benchmark/,$p'
 
 step "user project against the installed library"
 rm -rf build/_install build/_consumer

@@ -61,6 +61,10 @@ struct ControllerModel {
   bool synced_with_positioner = false;  ///< SYNC_WITH_POSITIONER
   std::map<std::uint16_t, std::string> primitive_calls;  ///< last call text of each group
 
+  // -- Torque-sensor calibration (maintenance_procedures.cpp).
+  int torque_cali_runs = 0;   ///< calibration primitives started
+  int torque_cali_saves = 0;  ///< SAVE_TORQUE_SENSOR_CALIBRATION accepted
+
   // ---- Payload calibration plans (sim/tool_calibration.hpp)
   std::string running_plan;                         ///< calibration plan started and not yet ended
   zmt_msgs::msg::ToolParams calibration_outcome;    ///< payload that the next calibration measures

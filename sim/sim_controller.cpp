@@ -427,6 +427,7 @@ SimController::SimController(SimOptions options) : options_(std::move(options)) 
   RegisterObjectProcedures(*this);
   RegisterFileProcedures(*this);
   RegisterPlanProcedures(*this);
+  RegisterMaintenanceProcedures(*this);
   RegisterToolCalibration(*this);
   try {
     impl_->CreateEndpoints();
@@ -453,7 +454,7 @@ void SimController::SetHandler(std::uint16_t procedure_id, ProductHandler handle
 ProductHandler SimController::Handler(std::uint16_t procedure_id) const {
   std::lock_guard<std::mutex> lock(impl_->handler_mutex);
   const auto it = impl_->handlers.find(procedure_id);
-  return it == impl_->handlers.end() ? ProductHandler() : it->second;
+  return it != impl_->handlers.end() ? it->second : ProductHandler{};
 }
 
 void SimController::SetDataHandler(std::uint16_t request_id, DataHandler handler) {

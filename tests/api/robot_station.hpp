@@ -24,8 +24,11 @@ struct Station {
   std::unique_ptr<zmt::Robot> robot;
   Stream healthy;  ///< the controller's first stream sample
 
-  Station(const std::string& serial, std::size_t dof, bool lite) {
+  /// `prepare` changes the controller's kept state before the robot connects.
+  Station(const std::string& serial, std::size_t dof, bool lite,
+          const std::function<void(sim::ControllerModel&)>& prepare = nullptr) {
     sim = StartSim(serial, dof);
+    if (prepare) sim->WithModel(prepare);
     robot = std::make_unique<zmt::Robot>(serial, kLoopback, false, lite);
     sim->EditStream([this](Stream& sample) { healthy = sample; });
   }

@@ -29,7 +29,7 @@ namespace id = talvor::zmt_impl;
 class DeviceService : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    station_ = new Station("Arvel4-1101");
+    station_ = new Station("Arvel4-7111");
     station_->sim->WithModel([](ControllerModel& m) {
       m.devices.clear();
       m.devices["Camera"] = SimDevice{};

@@ -44,7 +44,7 @@ SimDevice GripperDevice() {
 class GripperService : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    station_ = new Station("Arvel4-1102");
+    station_ = new Station("Arvel4-7112");
     station_->sim->WithModel([](ControllerModel& m) {
       m.devices["GripperA"] = GripperDevice();
       m.devices["GripperB"] = GripperDevice();
@@ -204,7 +204,8 @@ TEST_F(GripperService, CommandsOnTheWire) {
            {"Init", [] { gripper_->Init(); }},
            {"Grasp", [] { gripper_->Grasp(20); }},
            {"Move", [] { gripper_->Move(0.05, 0.1, 10); }}}) {
-    ExpectThrow(call, typeid(std::runtime_error), "[talvor::zmt::Gripper::" + method + "] Failed to deliver the request");
+    ExpectThrow(call, typeid(std::runtime_error),
+                "[talvor::zmt::Gripper::" + method + "] Failed to deliver the request");
   }
 }
 
@@ -285,7 +286,7 @@ TEST_F(GripperService, StopMovesToTheMeasuredWidthAtTheLowestVelocity) {
 
 TEST_F(GripperService, StopNeedsAConnectedRobot) {
   // A lite robot never counts as connected: Stop has no measured width to use.
-  talvor::zmt::Robot lite("Arvel4-1102", talvor::test_support::kLoopback, false, true);
+  talvor::zmt::Robot lite("Arvel4-7112", talvor::test_support::kLoopback, false, true);
   Gripper gripper(lite);
   gripper.Enable("GripperB");
   station_->sim->ClearRecords();

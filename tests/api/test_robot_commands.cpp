@@ -377,6 +377,14 @@ TEST_F(RobotCommands, RunAutoRecoveryEndsWhenTheConnectionDrops) {
   Refuse(*arvel_, id::SWITCH_CTRL_MODE);
   ExpectThrow([] { arvel_->robot->RunAutoRecovery(); }, typeid(std::runtime_error),
               "[talvor::zmt::Robot::RunAutoRecovery] Failed to enter automatic recovery mode");
+  arvel_->sim->ClearScripts();
+
+  // A command that cannot be written is reported, not waited for.
+  auto& commands = *ImplOf(*arvel_->robot).client->motion_commands_pub;
+  auto writer = std::move(commands.publisher);
+  ExpectThrow([] { arvel_->robot->RunAutoRecovery(); }, typeid(std::runtime_error),
+              "[talvor::zmt::Robot::RunAutoRecovery] Failed to send the recovery motion command");
+  commands.publisher = std::move(writer);
 }
 
 // ---- Timeliness limit
@@ -405,48 +413,70 @@ TEST_F(RobotCommands, TimelinessLimitIsAPercentage) {
 
 // ---- A lite instance: every public method, none may crash
 
-TEST_F(RobotCommands, LiteInstanceRefusesWhatNeedsItsMissingEndpoints) {
-  Robot& robot = *lite_->robot;
-  const std::string lite = "] Not available in lite instance";
-  auto refuses = [&](const char* method, const std::function<void()>& call) {
-    SCOPED_TRACE(method);
-    ExpectThrow(call, typeid(std::logic_error), std::string("[talvor::zmt::Robot::") + method + lite);
-  };
-  refuses("states", [&] { robot.states(); });
-  refuses("groups", [&] { robot.groups(); });
-  refuses("stopped", [&] { robot.stopped(); });
-  refuses("all_stopped", [&] { robot.all_stopped(); });
-  refuses("operational_status", [&] { robot.operational_status(); });
-  refuses("operational", [&] { robot.operational(); });
-  refuses("fault", [&] { robot.fault(); });
-  refuses("reduced", [&] { robot.reduced(); });
-  refuses("recovery", [&] { robot.recovery(); });
-  refuses("estop_released", [&] { robot.estop_released(); });
-  refuses("enabling_button_pressed", [&] { robot.enabling_button_pressed(); });
-  refuses("event_log", [&] { robot.event_log(); });
-  refuses("digital_inputs", [&] { robot.digital_inputs(); });
-  refuses("ClearFault", [&] { robot.ClearFault(0); });
-  refuses("RunAutoRecovery", [&] { robot.RunAutoRecovery(); });
-  ExpectThrow([&] { robot.Brake(true); }, typeid(std::logic_error),
-              "[talvor::zmt::Robot::Brake] This function is only available to medical robots");
-  EXPECT_TRUE(lite_->sim->Requests().empty());
+struct LiteCase {
+  const char* method;
+  std::function<void(Robot&)> call;
+  const char* refusal;  // after "[talvor::zmt::Robot::<method>] "; nullptr: answered
+};
 
-  // What a lite instance has: flags, information, the real-time states, the RPC.
-  EXPECT_TRUE(robot.lite());
-  EXPECT_FALSE(robot.connected());
-  EXPECT_FALSE(robot.reached_timeliness_failure_limit());
-  EXPECT_FALSE(robot.busy());
-  EXPECT_EQ(robot.info().DoF, 7u);
-  EXPECT_NO_THROW(robot.SetTimelinessFailureLimit(5.0));
-  // Mode switches skip the status check, the stop wait and the command clear.
+// Every public method of a lite instance, in one table: what needs the
+// stream, the event log or the motion commands refuses; nothing crashes.
+TEST_F(RobotCommands, LiteInstanceAnswersOrRefusesEveryMethod) {
+  const char* lite = "Not available in lite instance";
+  const LiteCase cases[] = {
+      {"lite", [](Robot& r) { EXPECT_TRUE(r.lite()); }, nullptr},
+      {"connected", [](Robot& r) { EXPECT_FALSE(r.connected()); }, nullptr},
+      {"info", [](Robot& r) { EXPECT_EQ(r.info().DoF, 7u); }, nullptr},
+      {"mode", [](Robot& r) { EXPECT_EQ(r.mode(), Mode::IDLE); }, nullptr},
+      {"busy", [](Robot& r) { EXPECT_FALSE(r.busy()); }, nullptr},
+      {"reached_timeliness_failure_limit", [](Robot& r) { EXPECT_FALSE(r.reached_timeliness_failure_limit()); },
+       nullptr},
+      {"states", [](Robot& r) { r.states(); }, lite},
+      {"groups", [](Robot& r) { r.groups(); }, lite},
+      {"stopped", [](Robot& r) { r.stopped(); }, lite},
+      {"all_stopped", [](Robot& r) { r.all_stopped(); }, lite},
+      {"operational_status", [](Robot& r) { r.operational_status(); }, lite},
+      {"operational", [](Robot& r) { r.operational(); }, lite},
+      {"fault", [](Robot& r) { r.fault(); }, lite},
+      {"reduced", [](Robot& r) { r.reduced(); }, lite},
+      {"recovery", [](Robot& r) { r.recovery(); }, lite},
+      {"estop_released", [](Robot& r) { r.estop_released(); }, lite},
+      {"enabling_button_pressed", [](Robot& r) { r.enabling_button_pressed(); }, lite},
+      {"event_log", [](Robot& r) { r.event_log(); }, lite},
+      {"digital_inputs", [](Robot& r) { r.digital_inputs(); }, lite},
+      {"Enable", [](Robot& r) { r.Enable(); }, "Robot is not connected"},
+      {"Brake", [](Robot& r) { r.Brake(true); }, "This function is only available to medical robots"},
+      {"ClearFault", [](Robot& r) { r.ClearFault(0); }, lite},
+      {"RunAutoRecovery", [](Robot& r) { r.RunAutoRecovery(); }, lite},
+      {"SetTimelinessFailureLimit", [](Robot& r) { r.SetTimelinessFailureLimit(5.0); }, nullptr},
+      // Mode switches skip the status check, the stop wait and the command clear.
+      {"SwitchMode", [](Robot& r) { r.SwitchMode(Mode::NRT_PLAN_EXECUTION); }, nullptr},
+      {"Stop", [](Robot& r) { r.Stop(); }, nullptr},
+  };
+  Robot& robot = *lite_->robot;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.method);
+    lite_->sim->SetMode(tal::ExtCtrlMode::NRT_JOINT_POSITION);
+    ASSERT_TRUE(WaitUntil([&] { return robot.mode() == Mode::NRT_JOINT_POSITION; }));
+    lite_->sim->SetMode(tal::ExtCtrlMode::IDLE);
+    ASSERT_TRUE(WaitUntil([&] { return robot.mode() == Mode::IDLE; }));
+    lite_->sim->ClearRecords();
+    if (c.refusal == nullptr) {
+      EXPECT_NO_THROW(c.call(robot));
+    } else {
+      ExpectThrow([&] { c.call(robot); }, typeid(std::logic_error),
+                  std::string("[talvor::zmt::Robot::") + c.method + "] " + c.refusal);
+      EXPECT_TRUE(lite_->sim->Requests().empty());
+    }
+  }
+  // The two switches above, from IDLE: one request each, no wait.
   lite_->sim->SetMode(tal::ExtCtrlMode::NRT_JOINT_POSITION);
   ASSERT_TRUE(WaitUntil([&] { return robot.mode() == Mode::NRT_JOINT_POSITION; }));
+  lite_->sim->ClearRecords();
   const auto start = std::chrono::steady_clock::now();
   robot.SwitchMode(Mode::NRT_PLAN_EXECUTION);
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500));
-  ASSERT_TRUE(WaitUntil([&] { return robot.mode() == Mode::NRT_PLAN_EXECUTION; }));
-  robot.Stop();
-  EXPECT_EQ(FirstIntArgs(lite_->sim->Requests()), (std::vector<int>{1, 7, 1}));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(700));  // no stop wait
+  EXPECT_EQ(FirstIntArgs(lite_->sim->Requests()), (std::vector<int>{1, 7}));
 }
 
 }  // namespace

@@ -86,47 +86,8 @@ struct RefusedStart {
 
 // Each case connects a fresh Robot to its own controller; after the throw no
 // thread of the Robot may be left running.
-TEST(RobotConstruction, RefusesWrongControllerAnswersAndLeavesNothingRunning) {
-  auto model = [](std::function<void(ControllerModel&)> change) {
-    return [change](SimController& sim) { sim.WithModel(change); };
-  };
-  auto refuse = [](std::uint16_t procedure) {
-    return [procedure](SimController& sim) {
-      ProductAction action;
-      action.success = false;
-      sim.Script(procedure, action, 0);
-    };
-  };
-  const int version = id::GET_SERVER_VERSION;
-  const int info = id::GET_ROBOT_INFO;
-  const std::string limits = "One or more robot joint limits received from server are invalid";
-  const RefusedStart cases[] = {
-      {"version with a trailing blank", 7, "Arvel4", model([](auto& m) { m.server_version = "v2.0 "; }),
-       &typeid(std::logic_error), "Version of this client is incompatible with robot [Arvel4-", {version}},
-      {"other version", 7, "Arvel4", model([](auto& m) { m.server_version = "v1.9"; }), &typeid(std::logic_error),
-       "Version of this client is incompatible with robot [Arvel4-", {version}},
-      {"version refused", 7, "Arvel4", refuse(id::GET_SERVER_VERSION), &typeid(std::runtime_error),
-       "Failed to sync server version", {version}},
-      {"robot information refused", 7, "Arvel4", refuse(id::GET_ROBOT_INFO), &typeid(std::runtime_error),
-       "Failed to obtain robot information", {version, info}},
-      {"zero torque limit", 7, "Arvel4", model([](auto& m) { m.tau_max[3] = 0.0F; }), &typeid(std::logic_error),
-       limits, {version, info}},
-      {"NaN position limit", 7, "Arvel4", model([](auto& m) { m.q_min[0] = std::nanf(""); }),
-       &typeid(std::logic_error), limits, {version, info}},
-      {"infinite velocity limit", 7, "Arvel4", model([](auto& m) { m.dq_max[6] = static_cast<float>(kInf); }),
-       &typeid(std::logic_error), limits, {version, info}},
-      {"lower limit above upper", 7, "Arvel4", model([](auto& m) { std::swap(m.q_min[2], m.q_max[2]); }),
-       &typeid(std::logic_error), limits, {version, info}},
-      {"more external axes than any robot has", 7, "Arvel4",
-       model([](auto& m) {
-         m.dof_e = 7;
-         for (auto* v : {&m.q_min, &m.q_max, &m.dq_max, &m.tau_max}) v->insert(v->begin(), 7, v->front());
-       }),
-       &typeid(std::runtime_error), "Failed to obtain robot information", {version, info}},
-      {"joints unlike the model's stiffness row", 7, "Skyloom", nullptr, &typeid(std::logic_error),
-       "Unsupported robot model", {version, info}},
-  };
-  int number = 100;
+void ExpectRefusedStarts(const std::vector<RefusedStart>& cases, int first_number) {
+  int number = first_number;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string serial = std::string(c.model) + "-" + std::to_string(++number);
@@ -147,13 +108,68 @@ TEST(RobotConstruction, RefusesWrongControllerAnswersAndLeavesNothingRunning) {
   }
 }
 
+auto Model(std::function<void(ControllerModel&)> change) {
+  return [change](SimController& sim) { sim.WithModel(change); };
+}
+
+auto Refuse(std::uint16_t procedure) {
+  return [procedure](SimController& sim) {
+    ProductAction action;
+    action.success = false;
+    sim.Script(procedure, action, 0);
+  };
+}
+
+const int kVersion = id::GET_SERVER_VERSION;
+const int kInfo = id::GET_ROBOT_INFO;
+
+TEST(RobotConstruction, RefusesAWrongVersionOrAFailedRequest) {
+  ExpectRefusedStarts(
+      {
+          {"version with a trailing blank", 7, "Arvel4", Model([](auto& m) { m.server_version = "v2.0 "; }),
+           &typeid(std::logic_error), "Version of this client is incompatible with robot [Arvel4-", {kVersion}},
+          {"other version", 7, "Arvel4", Model([](auto& m) { m.server_version = "v1.9"; }),
+           &typeid(std::logic_error), "Version of this client is incompatible with robot [Arvel4-", {kVersion}},
+          {"version refused", 7, "Arvel4", Refuse(id::GET_SERVER_VERSION), &typeid(std::runtime_error),
+           "Failed to sync server version", {kVersion}},
+          {"robot information refused", 7, "Arvel4", Refuse(id::GET_ROBOT_INFO), &typeid(std::runtime_error),
+           "Failed to obtain robot information", {kVersion, kInfo}},
+      },
+      100);
+}
+
+TEST(RobotConstruction, RefusesRobotInformationItCannotUse) {
+  const std::string limits = "One or more robot joint limits received from server are invalid";
+  ExpectRefusedStarts(
+      {
+          {"zero torque limit", 7, "Arvel4", Model([](auto& m) { m.tau_max[3] = 0.0F; }),
+           &typeid(std::logic_error), limits, {kVersion, kInfo}},
+          {"NaN position limit", 7, "Arvel4", Model([](auto& m) { m.q_min[0] = std::nanf(""); }),
+           &typeid(std::logic_error), limits, {kVersion, kInfo}},
+          {"infinite velocity limit", 7, "Arvel4",
+           Model([](auto& m) { m.dq_max[6] = static_cast<float>(kInf); }), &typeid(std::logic_error), limits,
+           {kVersion, kInfo}},
+          {"lower limit above upper", 7, "Arvel4", Model([](auto& m) { std::swap(m.q_min[2], m.q_max[2]); }),
+           &typeid(std::logic_error), limits, {kVersion, kInfo}},
+          {"more external axes than any robot has", 7, "Arvel4",
+           Model([](auto& m) {
+             m.dof_e = 7;
+             for (auto* v : {&m.q_min, &m.q_max, &m.dq_max, &m.tau_max}) v->insert(v->begin(), 7, v->front());
+           }),
+           &typeid(std::runtime_error), "Failed to obtain robot information", {kVersion, kInfo}},
+          {"joints unlike the model's stiffness row", 7, "Skyloom", nullptr, &typeid(std::logic_error),
+           "Unsupported robot model", {kVersion, kInfo}},
+      },
+      200);
+}
+
 TEST(RobotConstruction, FailsToConnectWithoutAController) {
   const std::size_t threads_before = ThreadCount();
   try {
-    Robot robot("Arvel4-404", kLoopback, false);
+    Robot robot("Arvel4-300", kLoopback, false);
     ADD_FAILURE() << "constructed";
   } catch (const std::runtime_error& e) {
-    EXPECT_EQ(std::string(e.what()).rfind("[talvor::zmt::Robot] Failed to connect to [Arvel4-404]. Please check", 0),
+    EXPECT_EQ(std::string(e.what()).rfind("[talvor::zmt::Robot] Failed to connect to [Arvel4-300]. Please check", 0),
               0u)
         << e.what();
   }
@@ -163,15 +179,15 @@ TEST(RobotConstruction, FailsToConnectWithoutAController) {
 // A full start: blanks and '_' normalised, identity and nominal stiffness
 // filled, a limit just above machine epsilon accepted, heartbeats flowing.
 TEST(RobotConstruction, FullStartFillsTheRobotInformation) {
-  auto sim = StartSim("Arvel10-201");
+  auto sim = StartSim("Arvel10-301");
   sim->WithModel([](ControllerModel& m) {
     m.dof_e = 2;
     for (auto* v : {&m.q_min, &m.q_max, &m.dq_max, &m.tau_max}) v->insert(v->begin(), 2, v->back());
     m.tau_max[4] = 1e-15F;
   });
-  Robot robot(" Arvel10 _ 201 ", kLoopback, false);
+  Robot robot(" Arvel10 _ 301 ", kLoopback, false);
   const auto info = robot.info();
-  EXPECT_EQ(info.serial_num, "Arvel10-201");
+  EXPECT_EQ(info.serial_num, "Arvel10-301");
   EXPECT_EQ(info.model_name, "Arvel10");
   EXPECT_EQ(info.software_ver, "v2.0");
   EXPECT_EQ(info.DoF_e, 2u);
@@ -189,11 +205,11 @@ TEST(RobotConstruction, FullStartFillsTheRobotInformation) {
 // A lite start asks for version and information but opens no heartbeat and
 // never reports a connection.
 TEST(RobotConstruction, LiteStartSkipsTheConnection) {
-  auto sim = StartSim("Skyloom_202", 3);
-  Robot robot("Skyloom_202", kLoopback, false, true);
+  auto sim = StartSim("Skyloom_302", 3);
+  Robot robot("Skyloom_302", kLoopback, false, true);
   EXPECT_TRUE(robot.lite());
   EXPECT_FALSE(robot.connected());
-  EXPECT_EQ(robot.info().serial_num, "Skyloom-202");
+  EXPECT_EQ(robot.info().serial_num, "Skyloom-302");
   EXPECT_EQ(robot.info().K_q_nom, (std::vector<double>{6000, 6000, 6000}));
   EXPECT_EQ(ProceduresOf(sim->Requests()), (std::vector<int>{id::GET_SERVER_VERSION, id::GET_ROBOT_INFO}));
   std::this_thread::sleep_for(std::chrono::milliseconds(200));

@@ -9,11 +9,14 @@
 #include <functional>
 #include <limits>
 #include <map>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <spdlog/sinks/ostream_sink.h>
+#include <spdlog/spdlog.h>
 
 #include "client/procedure_id.hpp"
 #include "tests/api/robot_station.hpp"
@@ -148,14 +151,11 @@ TEST_F(RobotMotion, EveryCommandRefusesNotOperationalThenModeAndLiteIsNotExempt)
   }
 }
 
-TEST_F(RobotMotion, JointEntriesAsTheControllerReceivesThem) {
-  Switch(Mode::RT_JOINT_TORQUE);
-  robot().StreamJointTorque({{JointGroup::ARM_2, {kJoints, false, true}}, {JointGroup::ARM_1, {kJoints, true, false}}});
+TEST_F(RobotMotion, JointTargetEntriesCarryTheLimitsAndNothingOfAnEarlierStream) {
   Switch(Mode::RT_JOINT_IMPEDANCE);
-  robot().StreamJointPosition({{JointGroup::ARM_1, {kJoints, std::vector<double>(kDoF, 0.5), std::vector<double>(kDoF, 1e39 / 1e30)}}});
+  robot().StreamJointPosition({{JointGroup::ARM_1, RtJoints()}});
   Switch(Mode::NRT_JOINT_IMPEDANCE);
   robot().SendJointPosition({{JointGroup::ARM_1, {kJoints, kJoints, std::vector<double>(kDoF, 1e-15), std::vector<double>(kDoF, 3)}}});
-  // Each switch cleared the records: only the last sample is left.
   const auto last = Received(1).back().commands;
   EXPECT_EQ(last.sequence_num, 1u);
   ASSERT_EQ(last.joint_commands.size(), 1u);
@@ -326,6 +326,56 @@ TEST_F(RobotMotion, ATargetThatCannotBePublishedIsAnErrorAStreamCycleIsNot) {
   pub.publisher = publisher;
 }
 
+// Warning lines logged while it lives.
+class CapturedWarnings {
+ public:
+  CapturedWarnings() : previous_(spdlog::default_logger()) {
+    auto logger = std::make_shared<spdlog::logger>("captured", std::make_shared<spdlog::sinks::ostream_sink_mt>(text_));
+    logger->set_pattern("%l %v");
+    spdlog::set_default_logger(logger);
+  }
+  ~CapturedWarnings() { spdlog::set_default_logger(previous_); }
+  CapturedWarnings(const CapturedWarnings&) = delete;
+  CapturedWarnings& operator=(const CapturedWarnings&) = delete;
+  std::string Text() const { return text_.str(); }
+
+ private:
+  std::shared_ptr<spdlog::logger> previous_;
+  std::ostringstream text_;
+};
+
+TEST_F(RobotMotion, TimelinessWarningOnEveryStreamCallOfAVerboseRobotOnly) {
+  sim().SetTimelinessGrowth(1);  // 1 per tick at 250 Hz: far above 2 % of 1000 per second
+  ASSERT_TRUE(WaitUntil([] { return robot().reached_timeliness_failure_limit(); }));
+  const std::string warning =
+      "warning [talvor::zmt::Robot::StreamJointPosition] Timeliness failure: the number of commands that failed to "
+      "arrive the robot in real time has reached the specified limit. Performance degradation and unexpected "
+      "behavior may occur, please use with caution!\n";
+  Switch(Mode::RT_JOINT_POSITION);
+  {
+    CapturedWarnings log;
+    robot().StreamJointPosition({{JointGroup::ARM_1, RtJoints()}});
+    EXPECT_EQ(log.Text(), "");
+  }
+  ImplOf(robot()).verbose = true;
+  {
+    CapturedWarnings log;
+    robot().StreamJointPosition({{JointGroup::ARM_1, RtJoints()}});
+    robot().StreamJointPosition({{JointGroup::ARM_1, RtJoints()}});
+    EXPECT_EQ(log.Text(), warning + warning);
+  }
+  Switch(Mode::NRT_JOINT_POSITION);
+  {
+    CapturedWarnings log;
+    robot().SendJointPosition({{JointGroup::ARM_1, NrtJoints()}});
+    EXPECT_EQ(log.Text(), "");
+  }
+  ImplOf(robot()).verbose = false;
+  EXPECT_EQ(Received(1).size(), 1u);  // sent all the same (the switch cleared the earlier records)
+  sim().SetTimelinessGrowth(0);
+  EXPECT_TRUE(WaitUntil([] { return !robot().reached_timeliness_failure_limit(); }));
+}
+
 // ---- Motion settings
 
 struct SettingCase {
@@ -474,6 +524,44 @@ TEST_F(RobotMotion, SettingsRefuseInOrderAndSendTheirArguments) {
     ExpectThrow([&] { c.call(robot()); }, typeid(std::runtime_error), prefix + "Failed to deliver the request");
     sim().ClearScripts();
   }
+}
+
+TEST_F(RobotMotion, StiffnessBoundsFollowTheRobotModel) {
+  // A Skyloom's rotational nominal Cartesian stiffness is 0; an external
+  // axis's nominal joint stiffness is unbounded. One robot of each, started here.
+  Station skyloom("Skyloom-1103", 3, false);
+  skyloom.SetMode(Mode::NRT_CARTESIAN_MOTION_FORCE);
+  const auto k_x = skyloom.robot->info().K_x_nom;
+  ASSERT_EQ(k_x[3], 0.0);
+  skyloom.robot->SetCartesianImpedance(JointGroup::ARM_1, {k_x[0], k_x[1], k_x[2], 0, 0, 0});
+  ExpectThrow([&] { skyloom.robot->SetCartesianImpedance(JointGroup::ARM_1, {0, 0, 0, 0, 1e-9, 0}); },
+              typeid(std::invalid_argument),
+              "[talvor::zmt::Robot::SetCartesianImpedance] Input parameter [K_x] contains value outside the valid range");
+  EXPECT_EQ(skyloom.sim->Requests(id::SET_CARTESIAN_IMPEDANCE).size(), 1u);
+
+  Station positioner("Arvel4-1104", kDoF, false, [](talvor::sim::ControllerModel& m) {
+    m.dof_e = 1;
+    m.q_max.assign(kDoF + 1, 2.8F);
+    m.q_min.assign(kDoF + 1, -2.8F);
+    m.dq_max.assign(kDoF + 1, 2.0F);
+    m.tau_max.assign(kDoF + 1, 100.0F);
+  });
+  positioner.SetMode(Mode::NRT_JOINT_IMPEDANCE);
+  const auto info = positioner.robot->info();
+  ASSERT_EQ(info.DoF, kDoF + 1);
+  ASSERT_TRUE(std::isinf(info.K_q_nom[0]));
+  std::vector<double> k_q = info.K_q_nom;
+  k_q[0] = 1e30;
+  positioner.robot->SetJointImpedance(JointGroup::ARM_1, k_q);
+  k_q[0] = -1;
+  ExpectThrow([&] { positioner.robot->SetJointImpedance(JointGroup::ARM_1, k_q); }, typeid(std::invalid_argument),
+              "[talvor::zmt::Robot::SetJointImpedance] Input parameter [K_q] contains value outside the valid range");
+  k_q[0] = 1e39;  // within the bound, beyond what a float carries
+  ExpectThrow([&] { positioner.robot->SetJointImpedance(JointGroup::ARM_1, k_q); }, typeid(std::invalid_argument),
+              "[talvor::zmt::Robot::SetJointImpedance] Input parameter [K_q] contains value outside the valid range");
+  const auto sent = positioner.sim->Requests(id::SET_JOINT_IMPEDANCE);
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0].request.float_args.at(0), 1e30F);
 }
 
 // ---- Digital outputs

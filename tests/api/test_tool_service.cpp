@@ -63,7 +63,7 @@ std::vector<float> Floats(const ToolParams& p) {
 class ToolService : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    station_ = new Station("Arvel4-1103");
+    station_ = new Station("Arvel4-7113");
     tool_ = new Tool(*station_->robot);
   }
   static void TearDownTestSuite() {
@@ -307,7 +307,8 @@ TEST_F(ToolCalibration, FailuresAfterTheModeSwitchStopTheRobot) {
   };
   const Case cases[] = {
       {"never starts", [] {}, false,
-       "[talvor::zmt::Tool::CalibratePayloadParams] Calibration plan [PLAN-ToolDynCaliWithTool-ZMT] did not start", true},
+       "[talvor::zmt::Tool::CalibratePayloadParams] Calibration plan [PLAN-ToolDynCaliWithTool-ZMT] did not start",
+       true},
       {"connection lost", [] { station_->sim->PauseStreams(); }, true,
        "[talvor::zmt::Tool::CalibratePayloadParams] Connection to the robot lost during the calibration", true},
       {"fault", [] {

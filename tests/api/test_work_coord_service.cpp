@@ -34,7 +34,7 @@ std::vector<float> Narrowed(const Pose& pose) { return std::vector<float>(pose.b
 class WorkCoordService : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    station_ = new Station("Arvel4-1104");
+    station_ = new Station("Arvel4-7114");
     coords_ = new WorkCoord(*station_->robot);
   }
   static void TearDownTestSuite() {
@@ -79,7 +79,8 @@ TEST_F(WorkCoordService, RefusalsInIdle) {
   const std::string not_finite = "Input parameter [pose] contains a value that is not finite";
   const Case cases[] = {
       {[] { coords_->Add("WorldOrigin", kTable); },
-       "[talvor::zmt::WorkCoord::Add] The specified work coordinate [WorldOrigin] already exists", {id::GET_WORK_COORD_LIST}},
+       "[talvor::zmt::WorkCoord::Add] The specified work coordinate [WorldOrigin] already exists",
+       {id::GET_WORK_COORD_LIST}},
       {[] { coords_->Update("worldorigin", kTable); },
        "[talvor::zmt::WorkCoord::Update] The specified work coordinate [worldorigin] does not exist",
        {id::GET_WORK_COORD_LIST}},
@@ -116,7 +117,8 @@ TEST_F(WorkCoordService, FailedRequestsNameTheirMethod) {
   }
   const std::pair<std::function<void()>, std::string> changes[] = {
       {[] { coords_->Add("T", kTable); }, "[talvor::zmt::WorkCoord::Add] Failed to deliver the request"},
-      {[] { coords_->Update("WorldOrigin", kTable); }, "[talvor::zmt::WorkCoord::Update] Failed to deliver the request"},
+      {[] { coords_->Update("WorldOrigin", kTable); },
+       "[talvor::zmt::WorkCoord::Update] Failed to deliver the request"},
       {[] { coords_->Remove("WorldOrigin"); }, "[talvor::zmt::WorkCoord::Remove] Failed to deliver the request"},
   };
   for (const auto& [call, text] : changes) ExpectThrow(call, typeid(std::runtime_error), text);
