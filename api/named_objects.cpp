@@ -21,10 +21,6 @@ bool HasName(const std::vector<std::string>& names, const std::string& name) {
   return false;
 }
 
-void RequireIdle(const zmt::Robot& robot, const MethodChecks& check) {
-  if (robot.mode() != zmt::Mode::IDLE) check.Fail<std::logic_error>("Robot is not in IDLE mode");
-}
-
 void NameGiven(const std::string& name, const MethodChecks& check) {
   if (name.empty()) check.Fail<std::invalid_argument>("Input parameter [name] is empty");
 }

@@ -1,9 +1,9 @@
 #pragma once
 // The pattern that the services for named controller objects (devices,
 // grippers, tools, work coordinates) share: fetching a list of names from the
-// controller, the exact name test, the IDLE-only rule for changes, and the
-// input checks of names and poses. (Their connection comes from
-// ServiceClientOf in api/robot_impl.hpp, as for every service.)
+// controller, the exact name test, and the input checks of names and poses.
+// Their connection comes from ServiceClientOf (api/robot_impl.hpp) and the
+// IDLE-only rule of changes from MethodChecks::Idle, as for every service.
 
 #include <array>
 #include <cstdint>
@@ -16,10 +16,6 @@
 #include "api/method_checks.hpp"
 #include "zmt/data.hpp"
 
-namespace talvor::zmt {
-class Robot;
-}
-
 namespace talvor::zmt_impl {
 
 class ZMTClient;
@@ -31,9 +27,6 @@ std::vector<std::string> FetchNames(ZMTClient& client, std::uint16_t procedure_i
 
 /// Whether `names` holds `name`, compared byte for byte.
 bool HasName(const std::vector<std::string>& names, const std::string& name);
-
-/// std::logic_error "Robot is not in IDLE mode" unless `robot` is in IDLE.
-void RequireIdle(const zmt::Robot& robot, const MethodChecks& check);
 
 /// std::invalid_argument "Input parameter [name] is empty" for an empty name.
 void NameGiven(const std::string& name, const MethodChecks& check);

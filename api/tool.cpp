@@ -76,7 +76,7 @@ class Tool::Impl {
   // instance, which never counts as connected, refuses in Robot::fault).
   void StillHealthy(const MethodChecks& check) const {
     if (!robot->lite() && !robot->connected()) {
-      check.Fail<std::runtime_error>("Connection to the robot lost during the calibration");
+      check.Fail<std::runtime_error>("Lost connection to the robot during the calibration");
     }
     if (robot->fault()) check.Fail<std::runtime_error>("Fault occurred during the calibration");
   }
@@ -150,7 +150,7 @@ ToolParams Tool::params(const std::string& name) const {
 
 void Tool::Add(const std::string& name, const ToolParams& params) {
   const MethodChecks check("Tool", "Add");
-  zmt_impl::RequireIdle(*pimpl->robot, check);
+  check.Idle(pimpl->robot->mode());
   zmt_impl::NameGiven(name, check);
   ValidToolParams(params, check);
   if (pimpl->Exist(name)) check.Fail<std::invalid_argument>("The specified tool [" + name + "] already exists");
@@ -159,7 +159,7 @@ void Tool::Add(const std::string& name, const ToolParams& params) {
 
 void Tool::Switch(const std::string& name) {
   const MethodChecks check("Tool", "Switch");
-  zmt_impl::RequireIdle(*pimpl->robot, check);
+  check.Idle(pimpl->robot->mode());
   zmt_impl::NameGiven(name, check);
   if (!pimpl->Exist(name)) check.Fail<std::invalid_argument>("The specified tool [" + name + "] does not exist");
   pimpl->Change(zmt_impl::SWITCH_TOOL, name, ToolParams{}, check);
@@ -167,7 +167,7 @@ void Tool::Switch(const std::string& name) {
 
 void Tool::Update(const std::string& name, const ToolParams& params) {
   const MethodChecks check("Tool", "Update");
-  zmt_impl::RequireIdle(*pimpl->robot, check);
+  check.Idle(pimpl->robot->mode());
   zmt_impl::NameGiven(name, check);
   ValidToolParams(params, check);
   if (!pimpl->Exist(name)) check.Fail<std::invalid_argument>("The specified tool [" + name + "] does not exist");
@@ -176,7 +176,7 @@ void Tool::Update(const std::string& name, const ToolParams& params) {
 
 void Tool::Remove(const std::string& name) {
   const MethodChecks check("Tool", "Remove");
-  zmt_impl::RequireIdle(*pimpl->robot, check);
+  check.Idle(pimpl->robot->mode());
   if (name == zmt_impl::kFlangeToolName) {
     check.Fail<std::logic_error>("Removing [" + zmt_impl::kFlangeToolName + "] is not allowed");
   }
@@ -187,7 +187,7 @@ void Tool::Remove(const std::string& name) {
 
 ToolParams Tool::CalibratePayloadParams(bool tool_mounted) {
   const MethodChecks check("Tool", "CalibratePayloadParams");
-  zmt_impl::RequireIdle(*pimpl->robot, check);
+  check.Idle(pimpl->robot->mode());
   pimpl->robot->SwitchMode(Mode::NRT_PLAN_EXECUTION);
   try {
     return pimpl->Calibrate(tool_mounted, check);

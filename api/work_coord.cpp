@@ -61,7 +61,7 @@ std::array<double, kPoseSize> WorkCoord::pose(const std::string& name) const {
 
 void WorkCoord::Add(const std::string& name, const std::array<double, kPoseSize>& pose) {
   const MethodChecks check("WorkCoord", "Add");
-  zmt_impl::RequireIdle(*pimpl->robot, check);
+  check.Idle(pimpl->robot->mode());
   zmt_impl::NameGiven(name, check);
   zmt_impl::ValidPose(pose, "pose", check);
   if (pimpl->Exist(name)) {
@@ -72,7 +72,7 @@ void WorkCoord::Add(const std::string& name, const std::array<double, kPoseSize>
 
 void WorkCoord::Update(const std::string& name, const std::array<double, kPoseSize>& pose) {
   const MethodChecks check("WorkCoord", "Update");
-  zmt_impl::RequireIdle(*pimpl->robot, check);
+  check.Idle(pimpl->robot->mode());
   zmt_impl::NameGiven(name, check);
   zmt_impl::ValidPose(pose, "pose", check);
   if (!pimpl->Exist(name)) {
@@ -83,7 +83,7 @@ void WorkCoord::Update(const std::string& name, const std::array<double, kPoseSi
 
 void WorkCoord::Remove(const std::string& name) {
   const MethodChecks check("WorkCoord", "Remove");
-  zmt_impl::RequireIdle(*pimpl->robot, check);
+  check.Idle(pimpl->robot->mode());
   zmt_impl::NameGiven(name, check);
   if (!pimpl->Exist(name)) {
     check.Fail<std::invalid_argument>("The specified work coordinate [" + name + "] does not exist");

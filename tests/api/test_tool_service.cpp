@@ -310,7 +310,7 @@ TEST_F(ToolCalibration, FailuresAfterTheModeSwitchStopTheRobot) {
        "[talvor::zmt::Tool::CalibratePayloadParams] Calibration plan [PLAN-ToolDynCaliWithTool-ZMT] did not start",
        true},
       {"connection lost", [] { station_->sim->PauseStreams(); }, true,
-       "[talvor::zmt::Tool::CalibratePayloadParams] Connection to the robot lost during the calibration", true},
+       "[talvor::zmt::Tool::CalibratePayloadParams] Lost connection to the robot during the calibration", true},
       {"fault", [] {
          station_->sim->EditStream(
              [](talvor_qbx_msgs::msg::AllBasicStreamData& s) { s.system_status.system_state = 13; });
