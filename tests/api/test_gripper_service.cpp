@@ -167,6 +167,19 @@ TEST_F(GripperService, UnusableRangesLeaveNothingEnabled) {
     EXPECT_FALSE(DeviceEnabled(device));
     ExpectThrow([] { gripper_->Init(); }, typeid(std::logic_error), "[talvor::zmt::Gripper::Init] No gripper enabled");
   }
+  // The switch-off is best effort: when it is refused too, the caller still
+  // learns why the gripper could not be enabled.
+  station_->sim->Script(id::SET_DEVICE_ENABLED, talvor::sim::ProductAction{});
+  talvor::sim::ProductAction refuse;
+  refuse.success = false;
+  station_->sim->Script(id::SET_DEVICE_ENABLED, refuse);
+  ExpectThrow([] { gripper_->Enable("IntForce"); }, typeid(std::runtime_error),
+              "[talvor::zmt::Gripper::Enable] Failed to parse gripper parameters");
+  EXPECT_EQ(gripper_->params().name, "");
+  EXPECT_EQ(station_->sim->Requests(id::SET_DEVICE_ENABLED).size(), 2u * 5 + 2);
+  station_->sim->ClearScripts();
+  station_->sim->WithModel([](ControllerModel& m) { m.devices["IntForce"].enabled = false; });
+
   gripper_->Enable("GripperB");  // a failed Enable blocks no later one
   EXPECT_EQ(gripper_->params().name, "GripperB");
 }
