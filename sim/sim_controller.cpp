@@ -13,6 +13,7 @@
 #include "middleware/fastdds_publisher.hpp"
 #include "middleware/fastdds_subscriber.hpp"
 #include "middleware/realtime_udp_node.hpp"
+#include "sim/arm_description.hpp"
 #include "sim/tool_calibration.hpp"
 #include "zmt/internal/client_constants.hpp"
 
@@ -429,6 +430,8 @@ SimController::SimController(SimOptions options) : options_(std::move(options)) 
   RegisterPlanProcedures(*this);
   RegisterMaintenanceProcedures(*this);
   RegisterToolCalibration(*this);
+  // The robot's own URDF, asked for by the serial number.
+  WithModel([this](ControllerModel& m) { m.urdf_files[options_.serial_number + ".urdf"] = ArmDescription(); });
   try {
     impl_->CreateEndpoints();
     impl_->Start();
