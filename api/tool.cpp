@@ -10,6 +10,7 @@
 
 #include "api/named_objects.hpp"
 #include "api/robot_impl.hpp"
+#include "api/robot_waits.hpp"
 #include "client/zmt_client.hpp"
 #include "zmt/internal/service_constants.hpp"
 #include "zmt/robot.hpp"
@@ -72,39 +73,27 @@ class Tool::Impl {
     std::this_thread::sleep_for(kAfterChange);
   }
 
-  // Refuses a lost connection or a fault while the calibration waits (a lite
-  // instance, which never counts as connected, refuses in Robot::fault).
-  void StillHealthy(const MethodChecks& check) const {
-    if (!robot->lite() && !robot->connected()) {
-      check.Fail<std::runtime_error>("Lost connection to the robot during the calibration");
-    }
-    if (robot->fault()) check.Fail<std::runtime_error>("Fault occurred during the calibration");
-  }
-
   ToolParams Calibrate(bool tool_mounted, const MethodChecks& check) {
     const std::string& plan = tool_mounted ? zmt_impl::kToolCaliPlanWithTool : zmt_impl::kToolCaliPlanNoTool;
     // The switch is accepted before the controller's states report it; the
     // plan start tests the reported mode.
-    const auto mode_deadline = std::chrono::steady_clock::now() + kModeReportTimeout;
-    while (robot->mode() != Mode::NRT_PLAN_EXECUTION && std::chrono::steady_clock::now() < mode_deadline) {
-      std::this_thread::sleep_for(kStartPoll);
-    }
+    zmt_impl::AwaitReportedMode(*robot, Mode::NRT_PLAN_EXECUTION, kModeReportTimeout);
     // No fixed pause after the start: the wait below sees the plan run.
     robot->ExecutePlan(plan, false, false);
     // The result read below is fresh only if the plan ran: wait to see it run.
     const auto start_deadline = std::chrono::steady_clock::now() + kPlanStartTimeout;
     while (!robot->busy()) {
-      StillHealthy(check);
+      zmt_impl::CheckCalibrationHealth(*robot, check);
       if (std::chrono::steady_clock::now() > start_deadline) {
         check.Fail<std::runtime_error>("Calibration plan [" + plan + "] did not start");
       }
       std::this_thread::sleep_for(kStartPoll);
     }
     while (robot->busy()) {
-      StillHealthy(check);
+      zmt_impl::CheckCalibrationHealth(*robot, check);
       std::this_thread::sleep_for(kRunPoll);
     }
-    StillHealthy(check);
+    zmt_impl::CheckCalibrationHealth(*robot, check);
     ToolParams result;
     check.Delivered(client->operations_rpc->RequestToolPayloadCaliResult(result),
                     "Failed to get the calibration result");
