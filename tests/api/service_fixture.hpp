@@ -15,17 +15,6 @@
 
 namespace talvor::test_support {
 
-/// Expects `call` to throw exactly `type` with the text `text`.
-inline void ExpectThrow(const std::function<void()>& call, const std::type_info& type, const std::string& text) {
-  try {
-    call();
-    ADD_FAILURE() << "no exception, expected: " << text;
-  } catch (const std::exception& e) {
-    EXPECT_EQ(typeid(e), type) << e.what();
-    EXPECT_EQ(std::string(e.what()), text);
-  }
-}
-
 /// A controller and a robot connected to it.
 struct Station {
   std::unique_ptr<sim::SimController> sim;
