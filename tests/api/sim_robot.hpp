@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include "api/robot_impl.hpp"
+#include "tests/support/dds_wait.hpp"
 #include "client/zmt_client.hpp"
 #include "sim/sim_controller.hpp"
 #include "zmt/robot.hpp"
@@ -29,17 +30,6 @@ inline std::unique_ptr<sim::SimController> StartSim(const std::string& serial, s
   options.serial_number = serial;
   options.dof = dof;
   return std::make_unique<sim::SimController>(options);
-}
-
-/// Polls `done` every 5 ms until it holds or `timeout` passes; whether it held.
-inline bool WaitUntil(const std::function<bool()>& done,
-                      std::chrono::milliseconds timeout = std::chrono::milliseconds(3000)) {
-  const auto end = std::chrono::steady_clock::now() + timeout;
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return true;
 }
 
 /// Expects `call` to throw exactly `type` with the text `text`.

@@ -70,10 +70,11 @@ TEST_F(ClientLifecycle, LiteModeCreatesStatesAndBothChannelsOnly) {
   std::string version;
   EXPECT_EQ(client->operations_rpc->RequestServerVersion(version).code, OK);
   EXPECT_TRUE(client->data_stream->GetJointGroups().empty());
+  // States arrive in lite mode too, yet no monitor turns them into a connection.
+  EXPECT_TRUE(WaitUntil([&] { return client->rt_states_sub->sample_counter.load() > 0; }));
   std::this_thread::sleep_for(milliseconds(300));
   EXPECT_FALSE(client->connected.load());
   EXPECT_TRUE(sim->Heartbeats().empty());
-  EXPECT_GT(client->rt_states_sub->sample_counter.load(), 0U);
   CapturedLog::Get().Clear();
   client.reset();
   EXPECT_EQ(LinesAt(spdlog::level::debug), std::vector<std::string>{});
