@@ -17,6 +17,12 @@ namespace talvor::zmt_python {
 
 namespace py = pybind11;
 
+/// Call policy of every constructor that takes the Robot as its first
+/// argument (the service classes and Model): the new object keeps the Python
+/// Robot alive for as long as it lives, so `del robot` never leaves it
+/// calling a destroyed native Robot. Use as `.def(py::init<...>(), ..., KeepRobotAlive())`.
+using KeepRobotAlive = py::keep_alive<1, 2>;
+
 /// kCartDoF, kSerialJointDoF, kPoseSize, kIOPorts, kMaxExtAxes as ints.
 void RegisterConstants(py::module_& m);
 /// JointGroup with its members exported, then kJointGroupNames.
@@ -37,6 +43,8 @@ void RegisterGripperValueClasses(py::module_& m);
 void RegisterMode(py::module_& m);
 /// Model and the NumPy objects it needs (NumPy is loaded here).
 void RegisterModel(py::module_& m);
+/// Robot, held by std::shared_ptr.
+void RegisterRobot(py::module_& m);
 /// SafetyLimits.
 void RegisterSafetyLimits(py::module_& m);
 /// ToolParams.

@@ -31,6 +31,7 @@ ORDER = (
      "Mode", "IDLE", "NRT_JOINT_IMPEDANCE", "NRT_JOINT_POSITION", "NRT_PLAN_EXECUTION",
      "NRT_PRIMITIVE_EXECUTION", "NRT_CARTESIAN_MOTION_FORCE", "NRT_SUPER_PRIMITIVE",
      "kModeNames",
+     "Robot",
      "SafetyLimits",
      "ToolParams"])
 
