@@ -13,6 +13,8 @@
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 
+#include <string>
+
 namespace talvor::zmt_python {
 
 namespace py = pybind11;
@@ -22,6 +24,16 @@ namespace py = pybind11;
 /// Robot alive for as long as it lives, so `del robot` never leaves it
 /// calling a destroyed native Robot. Use as `.def(py::init<...>(), ..., KeepRobotAlive())`.
 using KeepRobotAlive = py::keep_alive<1, 2>;
+
+/// Registers the service class `name` over Service (default, exclusively
+/// owning holder) with its fixed repr "<talvorzmt.NAME>" (str() falls back to it).
+template <class Service>
+py::class_<Service> ServiceClass(py::module_& m, const char* name) {
+  py::class_<Service> cls(m, name);
+  const std::string text = std::string("<talvorzmt.") + name + ">";
+  cls.def("__repr__", [text](const Service&) { return text; });
+  return cls;
+}
 
 /// kCartDoF, kSerialJointDoF, kPoseSize, kIOPorts, kMaxExtAxes as ints.
 void RegisterConstants(py::module_& m);
