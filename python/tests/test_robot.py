@@ -106,6 +106,24 @@ def test_robot_that_is_not_on_the_network(sim):
                                         "Please check that: a) Remote mode (Ethernet) is enabled")
 
 
+@pytest.fixture(scope="module")
+def lite_robot(sim):
+    """A lite instance, made by keyword: it opens no stream data."""
+    made = zmt.Robot(robot_sn=sim.serial, network_interface_whitelist=["127.0.0.1"], verbose=False,
+                     lite=True)
+    yield made
+    del made
+
+
+@pytest.mark.parametrize("query", ["states", "groups", "stopped", "operational_status", "fault",
+                                   "estop_released", "digital_inputs", "event_log"])
+def test_lite_instance_refuses_what_needs_the_stream(lite_robot, query):
+    assert lite_robot.lite() is True
+    with pytest.raises(RuntimeError) as caught:
+        getattr(lite_robot, query)()
+    assert str(caught.value) == f"[talvor::zmt::Robot::{query}] Not available in lite instance"
+
+
 # ---- Status queries of a connected robot
 
 def test_repr_and_str(robot):
