@@ -1,5 +1,7 @@
 #include "api/method_checks.hpp"
 
+#include <limits>
+
 namespace talvor::zmt_impl {
 
 MethodChecks::MethodChecks(std::string_view class_name, std::string_view method) {
@@ -58,6 +60,15 @@ void MethodChecks::Replied(const TalState& state) const {
   if (state.code != OK) Fail<std::runtime_error>("No reply from the robot");
 }
 
+void MethodChecks::AllInRange(const std::vector<double>& values, const std::vector<double>& lo,
+                              const std::vector<double>& hi, std::string_view name) const {
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    if (!(values[i] >= lo.at(i) && values[i] <= hi.at(i))) {
+      FailOutsideRange(name);
+    }
+  }
+}
+
 bool MethodChecks::IsOperational(zmt::OperationalStatus status) {
   return status == zmt::OperationalStatus::READY || status == zmt::OperationalStatus::IN_REDUCED_STATE;
 }
@@ -65,6 +76,18 @@ bool MethodChecks::IsOperational(zmt::OperationalStatus status) {
 std::string MethodChecks::StatusText(zmt::OperationalStatus status) {
   const auto it = zmt::kOpStatusNames.find(status);
   return it != zmt::kOpStatusNames.end() ? it->second : zmt::kOpStatusNames.at(zmt::OperationalStatus::UNKNOWN);
+}
+
+bool MethodChecks::FitsFloat(double value) {
+  return std::abs(value) <= static_cast<double>(std::numeric_limits<float>::max());
+}
+
+void MethodChecks::FailOutsideRange(std::string_view name) const {
+  Fail<std::invalid_argument>("Input parameter [" + std::string(name) + "] contains value outside the valid range");
+}
+
+void MethodChecks::Idle(zmt::Mode current) const {
+  if (current != zmt::Mode::IDLE) Fail<std::logic_error>("Robot is not in IDLE mode");
 }
 
 }  // namespace talvor::zmt_impl

@@ -82,6 +82,32 @@ class MethodChecks {
   /// std::runtime_error "No reply from the robot" unless `state` is OK.
   void Replied(const TalState& state) const;
 
+  // -- Values sent as 32-bit floats, and the IDLE-only commands.
+
+  /// Whether `value` is finite and within the range of a 32-bit float, so
+  /// that narrowing it keeps it a number (NaN fails).
+  static bool FitsFloat(double value);
+  /// std::invalid_argument "Input parameter [<name>] contains value outside
+  /// the valid range" unless every entry of `values` FitsFloat.
+  template <class Values>
+  void FitFloat(const Values& values, std::string_view name) const {
+    for (const double v : values) {
+      if (!FitsFloat(v)) FailOutsideRange(name);
+    }
+  }
+  /// std::invalid_argument "Input parameter [<name>] contains value outside the valid range".
+  [[noreturn]] void FailOutsideRange(std::string_view name) const;
+  /// std::logic_error "Robot is not in IDLE mode" unless `current` is IDLE.
+  void Idle(zmt::Mode current) const;
+
+  // ---- Checks of the services that change the controller's configuration
+
+  /// std::invalid_argument "Input parameter [<name>] contains value outside
+  /// the valid range" unless lo[i] <= values[i] <= hi[i] for every entry
+  /// (bounds accepted; NaN fails). `lo` and `hi` hold at least values.size() entries.
+  void AllInRange(const std::vector<double>& values, const std::vector<double>& lo,
+                  const std::vector<double>& hi, std::string_view name) const;
+
   /// READY and IN_REDUCED_STATE are the operational statuses.
   static bool IsOperational(zmt::OperationalStatus status);
   /// The status's text of kOpStatusNames ("Unknown status" for a number without one).

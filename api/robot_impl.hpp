@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "api/method_checks.hpp"
+#include "generated/zmt_msgs/msg/MotionCommands.hpp"
 #include "zmt/robot.hpp"
 
 namespace talvor::zmt_impl {
@@ -76,6 +77,51 @@ class Robot::Impl {
   void RunAutoRecovery();
   void SetTimelinessFailureLimit(double percentage);
 
+  // Plans, primitives and global variables.
+  void ExecutePlan(unsigned int index, bool continue_exec, bool block_until_started);
+  void ExecutePlan(const std::string& name, bool continue_exec, bool block_until_started);
+  void PausePlan(bool pause);
+  void StopPlan();
+  std::vector<std::string> plan_list() const;
+  PlanInfo plan_info() const;
+  void SetBreakpointMode(bool is_breakpoint_mode);
+  void StepBreakpoint();
+  void SetVelocityScale(unsigned int velocity_scale);
+  void ExecutePrimitive(const std::map<JointGroup, PrimitiveArgs>& primitive_args, bool block_until_started);
+  std::map<JointGroup, PrimitiveStates> primitive_states() const;
+  void SetGlobalVariables(const std::map<std::string, DataValue>& global_vars);
+  std::map<std::string, DataValue> global_variables() const;
+  void LockExternalAxes(bool lock);
+  void SyncWithPositioner(bool sync);
+
+  // Motion commands. The entries of a command are built here first, so that
+  // a refused command leaves the held message as it was; kept between calls
+  // so that a control loop of one shape allocates nothing once warmed up.
+  void StreamJointTorque(const std::map<JointGroup, RtJointTorqueCmd>& cmds);
+  void StreamJointPosition(const std::map<JointGroup, RtJointPositionCmd>& cmds);
+  void SendJointPosition(const std::map<JointGroup, NrtJointPositionCmd>& cmds);
+  void StreamCartesianMotionForce(const std::map<JointGroup, RtCartesianCmd>& cmds);
+  void SendCartesianMotionForce(const std::map<JointGroup, NrtCartesianCmd>& cmds);
+  std::vector<zmt_msgs::msg::JointCommands> joint_entries;
+  std::vector<zmt_msgs::msg::CartesianCommands> cartesian_entries;
+  std::vector<std::uint16_t> entry_groups;
+
+  // Motion settings and digital outputs.
+  void SetJointImpedance(JointGroup group, const std::vector<double>& K_q, const std::vector<double>& Z_q);
+  void SetMaxContactTorque(JointGroup group, const std::vector<double>& max_torques);
+  void SetJointInertiaScale(JointGroup group, const std::vector<double>& inertia_scales);
+  void SetCartesianImpedance(JointGroup group, const std::array<double, kCartDoF>& K_x,
+                             const std::array<double, kCartDoF>& Z_x);
+  void SetMaxContactWrench(JointGroup group, const std::array<double, kCartDoF>& max_wrench);
+  void SetNullSpacePosture(JointGroup group, const std::vector<double>& ref_positions);
+  void SetNullSpaceObjectives(JointGroup group, double linear_manipulability, double angular_manipulability,
+                              double ref_positions_tracking);
+  void SetForceControlAxis(JointGroup group, const std::array<bool, kCartDoF>& enabled_axes,
+                           const std::array<double, 3>& max_linear_vel);
+  void SetForceControlFrame(JointGroup group, CoordType root_coord, const std::array<double, kPoseSize>& T_in_root);
+  void SetPassiveForceControl(JointGroup group, bool is_enabled);
+  void SetDigitalOutputs(const std::map<unsigned int, bool>& digital_outputs);
+
   // The client's endpoints that a lite instance lacks; each refuses with
   // the prefix of `check` instead of handing out a missing object.
   zmt_impl::QBXDataStream& Stream(const zmt_impl::MethodChecks& check) const;
@@ -91,6 +137,20 @@ namespace talvor::zmt_impl {
 struct RobotAccess {
   static zmt::Robot::Impl& Of(zmt::Robot& robot) { return *robot.pimpl; }
   static const zmt::Robot::Impl& Of(const zmt::Robot& robot) { return *robot.pimpl; }
+  /// The state of `robot`, or null when it has none.
+  static const zmt::Robot::Impl* Find(const zmt::Robot& robot) { return robot.pimpl.get(); }
 };
+
+/// The connection that a service object made from `robot` shares: throws
+/// std::runtime_error "pimpl of Robot instance is empty" when the robot has
+/// no state and "Failed to access Robot instance" when it has no client,
+/// with the prefix of `check` (the service's constructor).
+inline std::shared_ptr<ZMTClient> ServiceClientOf(const zmt::Robot& robot, const MethodChecks& check) {
+  const zmt::Robot::Impl* impl = RobotAccess::Find(robot);
+  if (impl == nullptr) check.Fail<std::runtime_error>("pimpl of Robot instance is empty");
+  std::shared_ptr<ZMTClient> client = impl->client;
+  if (!client) check.Fail<std::runtime_error>("Failed to access Robot instance");
+  return client;
+}
 
 }  // namespace talvor::zmt_impl

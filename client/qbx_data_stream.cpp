@@ -6,6 +6,7 @@
 
 #include <spdlog/spdlog.h>
 
+#include "client/endpoint_setup.hpp"
 #include "zmt/internal/client_constants.hpp"
 
 namespace talvor::zmt_impl {
@@ -85,12 +86,8 @@ QBXDataStream::~QBXDataStream() {
 }
 
 TalState QBXDataStream::Init(const middleware::RealtimeUdpNode& node, const std::string& suffix) {
-  const std::string topic = kDataStreamTopicPrefix + suffix;
-  spdlog::debug("[talvor::zmt::Robot] Creating subscriber on topic: {}", topic);
-  auto created = std::make_shared<Subscriber>(node.participant, topic, [this] { SubCallback(); }, &message, 1);
-  created->InitRealtime();
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  subscriber = std::move(created);
+  subscriber = StartSubscriber<Subscriber>(node.participant, kDataStreamTopicPrefix + suffix, [this] { SubCallback(); }, &message,
+                                            [](Subscriber& created) { created.InitRealtime(); });
   return _MakeTalState(OK);
 }
 

@@ -6,6 +6,7 @@
 
 #include <spdlog/spdlog.h>
 
+#include "client/endpoint_setup.hpp"
 #include "zmt/internal/client_constants.hpp"
 
 namespace talvor::zmt_impl {
@@ -38,12 +39,8 @@ QBXLogEvent::~QBXLogEvent() {
 }
 
 TalState QBXLogEvent::Init(const middleware::DefaultNode& node, const std::string& suffix) {
-  const std::string topic = kLogEventTopicPrefix + suffix;
-  spdlog::debug("[talvor::zmt::Robot] Creating subscriber on topic: {}", topic);
-  auto created = std::make_shared<Subscriber>(node.participant, topic, [this] { SubCallback(); }, &message, 1);
-  created->InitReliable(10);
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  subscriber = std::move(created);
+  subscriber = StartSubscriber<Subscriber>(node.participant, kLogEventTopicPrefix + suffix, [this] { SubCallback(); }, &message,
+                                            [](Subscriber& created) { created.InitReliable(10); });
   return _MakeTalState(OK);
 }
 

@@ -5,6 +5,7 @@
 
 #include <spdlog/spdlog.h>
 
+#include "client/endpoint_setup.hpp"
 #include "zmt/internal/client_constants.hpp"
 
 namespace talvor::zmt_impl {
@@ -15,12 +16,8 @@ RealtimeStatesSub::~RealtimeStatesSub() {
 }
 
 TalState RealtimeStatesSub::Init(const middleware::RealtimeUdpNode& node, const std::string& suffix) {
-  const std::string topic = kRealtimeStatesTopicPrefix + suffix;
-  spdlog::debug("[talvor::zmt::Robot] Creating subscriber on topic: {}", topic);
-  auto created = std::make_shared<Subscriber>(node.participant, topic, [this] { SubCallback(); }, &message, 1);
-  created->InitRealtime();
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  subscriber = std::move(created);
+  subscriber = StartSubscriber<Subscriber>(node.participant, kRealtimeStatesTopicPrefix + suffix, [this] { SubCallback(); }, &message,
+                                            [](Subscriber& created) { created.InitRealtime(); });
   return _MakeTalState(OK);
 }
 

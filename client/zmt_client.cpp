@@ -2,6 +2,7 @@
 
 #include <spdlog/spdlog.h>
 
+#include "client/endpoint_setup.hpp"
 #include "zmt/internal/client_constants.hpp"
 
 namespace talvor::zmt_impl {
@@ -14,7 +15,6 @@ constexpr auto kTimelinessCycle = std::chrono::milliseconds(1);
 constexpr auto kTimelinessWindow = std::chrono::seconds(1);
 constexpr auto kConnectWaitStep = std::chrono::milliseconds(200);
 constexpr int kConnectWaitSteps = 10;
-constexpr auto kEndpointPause = std::chrono::milliseconds(100);
 
 bool Failed(const TalState& state) { return state.code >= FAULT; }
 

@@ -51,6 +51,9 @@ build/bench/bench_data_value_text --benchmark_min_time=0.05 --benchmark_color=fa
 "$root/scripts/loopback-run" build/bench/bench_client
 "$root/scripts/loopback-run" build/bench/bench_robot_startup --benchmark_color=false \
   | sed -n '/^startup/,$p'
+"$root/scripts/loopback-run" build/bench/bench_robot_streaming
+"$root/scripts/loopback-run" build/bench/bench_file_io --benchmark_color=false \
+  | sed -n '/^Benchmark/,$p'
 "$root/scripts/loopback-run" "$py" bench/bench_python_binding.py build
 
 step "user project against the installed library"

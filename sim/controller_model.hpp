@@ -36,7 +36,7 @@ struct ControllerModel {
   std::map<std::string, std::vector<std::uint8_t>> traj_files, project_files, mesh_files, urdf_files;
 
   std::vector<std::string> plans{"PLAN-Home"};          ///< GET_PLAN_LIST
-  std::vector<std::string> global_variables;            ///< GET_GLOBAL_VARIABLES; SET appends its text
+  std::vector<std::string> global_variables;            ///< GET_GLOBAL_VARIABLES: "name = value" items
   std::map<std::string, zmt_msgs::msg::ToolParams> tools;  ///< by name; "Flange" always present
   std::string current_tool = "Flange";                   ///< SWITCH_TOOL
   zmt_msgs::msg::ToolParams payload_cali_result;         ///< GET_TOOL_PAYLOAD_CALI_RESULT
@@ -47,6 +47,23 @@ struct ControllerModel {
   std::vector<std::string> primitive_states{"reachedTarget=0"};  ///< data service GET_PRIMITIVE_STATES
   std::vector<std::string> plan_info{"", "", "", "", "", "", "1", "0"};  ///< data service GET_PLAN_INFO (8 texts)
   std::array<float, 8> manipulability{0, 0, 0.1F, 0.2F, 0.3F, 0.4F, 0.5F, 0.6F};  ///< GET_MANIPULABILITY
+
+  // -- Plans, primitives and global variables (plan_procedures.cpp). The
+  // -- global variables above are kept as "name = value" items and SET
+  // -- replaces the value text of each named item.
+  bool plan_running = false;          ///< EXECUTE_PLAN of a listed plan; STOP_PLAN ends it
+  bool plan_paused = false;           ///< PAUSE_PLAN / RESUME_PLAN
+  bool plan_continue = false;         ///< the continue flag of the last EXECUTE_PLAN
+  bool breakpoint_mode = false;       ///< SET_BREAKPOINT_MODE; a started plan then waits for a step
+  int steps_taken = 0;                ///< STEP_BREAKPOINT calls
+  int velocity_scale = 100;           ///< SET_VELOCITY_SCALE
+  bool external_axes_locked = false;  ///< LOCK_EXTERNAL_AXES
+  bool synced_with_positioner = false;  ///< SYNC_WITH_POSITIONER
+  std::map<std::uint16_t, std::string> primitive_calls;  ///< last call text of each group
+
+  // -- Torque-sensor calibration (maintenance_procedures.cpp).
+  int torque_cali_runs = 0;   ///< calibration primitives started
+  int torque_cali_saves = 0;  ///< SAVE_TORQUE_SENSOR_CALIBRATION accepted
 };
 
 /// A healthy model of `dof` manipulator joints: finite non-zero limits, the

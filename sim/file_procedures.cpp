@@ -1,5 +1,9 @@
 // Default handlers of the file procedures: files stored by name, returned
-// with their CRC-32; an upload whose checksum does not match is refused.
+// with their CRC-32; an upload whose checksum does not match is refused;
+// projects are listed by name, each stored as its ".proj" and ".plan" files.
+
+#include <set>
+#include <string>
 
 #include "base/crc32.hpp"
 #include "client/procedure_id.hpp"
@@ -37,6 +41,24 @@ void FileList(SimController& sim, const RPCRequest& request, RPCReply& reply) {
   });
 }
 
+// A project is the pair of files "<name>.proj" and "<name>.plan": the list
+// names each project once, by its name.
+void ProjectList(SimController& sim, const RPCRequest&, RPCReply& reply) {
+  sim.WithModel([&](ControllerModel& m) {
+    std::set<std::string> names;
+    for (const auto& entry : m.project_files) {
+      const std::string& file = entry.first;
+      for (const std::string extension : {".proj", ".plan"}) {
+        if (file.size() >= extension.size() &&
+            file.compare(file.size() - extension.size(), extension.size(), extension) == 0) {
+          names.insert(file.substr(0, file.size() - extension.size()));
+        }
+      }
+    }
+    reply.string_container.assign(names.begin(), names.end());
+  });
+}
+
 void Upload(SimController& sim, const RPCRequest& request, RPCReply& reply) {
   if (request.string_args.size() != 1 || request.int_args.size() != 1 ||
       base::Crc32(request.raw_bytes_arg) != static_cast<std::uint32_t>(request.int_args[0])) {
@@ -68,7 +90,7 @@ void Download(SimController& sim, const RPCRequest& request, RPCReply& reply) {
 
 void RegisterFileProcedures(SimController& sim) {
   sim.SetHandler(id::GET_TRAJ_FILE_LIST, FileList);
-  sim.SetHandler(id::GET_PROJECT_LIST, FileList);
+  sim.SetHandler(id::GET_PROJECT_LIST, ProjectList);
   sim.SetHandler(id::UPLOAD_TRAJ_FILE, Upload);
   sim.SetHandler(id::UPLOAD_PROJECT_FILE, Upload);
   for (const std::uint16_t p : {id::DOWNLOAD_URDF, id::DOWNLOAD_TRAJ_FILE, id::DOWNLOAD_PROJECT_FILE,

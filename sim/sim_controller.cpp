@@ -425,6 +425,8 @@ SimController::SimController(SimOptions options) : options_(std::move(options)) 
   RegisterBasicProcedures(*this);
   RegisterObjectProcedures(*this);
   RegisterFileProcedures(*this);
+  RegisterPlanProcedures(*this);
+  RegisterMaintenanceProcedures(*this);
   try {
     impl_->CreateEndpoints();
     impl_->Start();
@@ -445,6 +447,12 @@ std::string SimController::TopicSuffix() const {
 void SimController::SetHandler(std::uint16_t procedure_id, ProductHandler handler) {
   std::lock_guard<std::mutex> lock(impl_->handler_mutex);
   impl_->handlers[procedure_id] = std::move(handler);
+}
+
+ProductHandler SimController::Handler(std::uint16_t procedure_id) const {
+  std::lock_guard<std::mutex> lock(impl_->handler_mutex);
+  const auto it = impl_->handlers.find(procedure_id);
+  return it != impl_->handlers.end() ? it->second : ProductHandler{};
 }
 
 void SimController::SetDataHandler(std::uint16_t request_id, DataHandler handler) {

@@ -141,6 +141,9 @@ class SimController {
   // Handlers and scripts.
   /// Replaces the handler of product procedure `procedure_id`.
   void SetHandler(std::uint16_t procedure_id, ProductHandler handler);
+  /// The handler of product procedure `procedure_id` (empty when none), so
+  /// that a later group of default handlers can build on an earlier one.
+  ProductHandler Handler(std::uint16_t procedure_id) const;
   /// Replaces the handler of data-service request `request_id`.
   void SetDataHandler(std::uint16_t request_id, DataHandler handler);
   /// Queues `action` for the next `times` requests of `procedure_id` (0: all
@@ -216,5 +219,13 @@ void RegisterBasicProcedures(SimController& sim);
 void RegisterObjectProcedures(SimController& sim);
 /// Installs the default handlers of file lists, uploads and downloads.
 void RegisterFileProcedures(SimController& sim);
+/// Installs the handlers that keep plan, primitive and global-variable state:
+/// plan state in the plan information, one primitive-state block per group
+/// that ran a primitive, global variables assigned by name.
+void RegisterPlanProcedures(SimController& sim);
+/// Installs the handlers of the torque-sensor calibration: a MoveJ reaches
+/// its target at once, the calibration primitive is counted, and saving the
+/// result is accepted after a calibration ran. Builds on the plan handlers.
+void RegisterMaintenanceProcedures(SimController& sim);
 
 }  // namespace talvor::sim

@@ -93,6 +93,83 @@ class Robot {
   /// Percentage (0 to 100) of real-time commands that may miss their time per second.
   void SetTimelinessFailureLimit(double percentage);
 
+  // ---- Plans, primitives and global variables
+
+  /// Runs the plan at `index` of plan_list() (see the overload by name).
+  void ExecutePlan(unsigned int index, bool continue_exec = false, bool block_until_started = true);
+  /// Runs the plan `name` (mode NRT_PLAN_EXECUTION); `continue_exec` keeps it
+  /// running after it ends; `block_until_started` waits 300 ms before returning.
+  void ExecutePlan(const std::string& name, bool continue_exec = false, bool block_until_started = true);
+  /// Pauses (true) or resumes (false) the running plan.
+  void PausePlan(bool pause);
+  /// Stops the running plan.
+  void StopPlan();
+  /// Names of the plans stored on the controller, in its order.
+  std::vector<std::string> plan_list() const;
+  /// Information on the running plan (mode NRT_PLAN_EXECUTION).
+  PlanInfo plan_info() const;
+  /// Makes the plan stop at (true) or pass (false) its breakpoints.
+  void SetBreakpointMode(bool is_breakpoint_mode);
+  /// Continues a plan that waits at a breakpoint.
+  void StepBreakpoint();
+  /// Velocity scale of plans and primitives in percent (0 to 100).
+  void SetVelocityScale(unsigned int velocity_scale);
+  /// Runs one primitive per joint group (mode NRT_PRIMITIVE_EXECUTION);
+  /// `block_until_started` waits 300 ms before returning.
+  void ExecutePrimitive(const std::map<JointGroup, PrimitiveArgs>& primitive_args, bool block_until_started = true);
+  /// State values of the primitive running on each joint group.
+  std::map<JointGroup, PrimitiveStates> primitive_states() const;
+  /// Sets existing global variables of the controller by name.
+  void SetGlobalVariables(const std::map<std::string, DataValue>& global_vars);
+  /// The controller's global variables by name.
+  std::map<std::string, DataValue> global_variables() const;
+  /// Locks (true) or unlocks (false) the external axes (mode IDLE).
+  void LockExternalAxes(bool lock);
+  /// Makes the robot follow (true) or ignore (false) its positioner.
+  void SyncWithPositioner(bool sync);
+
+  // ---- Motion commands (one command per joint group; nothing waits for the robot)
+
+  /// Real-time joint torques (mode RT_JOINT_TORQUE); call once per control cycle.
+  void StreamJointTorque(const std::map<JointGroup, RtJointTorqueCmd>& cmds);
+  /// Real-time joint positions (RT_JOINT_IMPEDANCE or RT_JOINT_POSITION); once per cycle.
+  void StreamJointPosition(const std::map<JointGroup, RtJointPositionCmd>& cmds);
+  /// Non-real-time joint targets (NRT_JOINT_IMPEDANCE or NRT_JOINT_POSITION).
+  void SendJointPosition(const std::map<JointGroup, NrtJointPositionCmd>& cmds);
+  /// Real-time Cartesian motion and force (RT_CARTESIAN_MOTION_FORCE); once per cycle.
+  void StreamCartesianMotionForce(const std::map<JointGroup, RtCartesianCmd>& cmds);
+  /// Non-real-time Cartesian targets (NRT_CARTESIAN_MOTION_FORCE or NRT_SUPER_PRIMITIVE).
+  void SendCartesianMotionForce(const std::map<JointGroup, NrtCartesianCmd>& cmds);
+
+  // ---- Motion settings (per joint group) and digital outputs
+
+  /// Joint stiffness `K_q` and damping ratios `Z_q` (empty: 0.7 each); joint impedance modes.
+  void SetJointImpedance(JointGroup group, const std::vector<double>& K_q, const std::vector<double>& Z_q = {});
+  /// Maximum contact torque per joint; joint impedance modes.
+  void SetMaxContactTorque(JointGroup group, const std::vector<double>& max_torques);
+  /// Joint inertia scales (0.75 to 1); joint impedance modes.
+  void SetJointInertiaScale(JointGroup group, const std::vector<double>& inertia_scales);
+  /// Cartesian stiffness `K_x` and damping ratios `Z_x`; Cartesian modes.
+  void SetCartesianImpedance(JointGroup group, const std::array<double, kCartDoF>& K_x,
+                             const std::array<double, kCartDoF>& Z_x = {0.7, 0.7, 0.7, 0.7, 0.7, 0.7});
+  /// Maximum contact wrench; Cartesian modes.
+  void SetMaxContactWrench(JointGroup group, const std::array<double, kCartDoF>& max_wrench);
+  /// Reference joint positions of the null space; Cartesian modes.
+  void SetNullSpacePosture(JointGroup group, const std::vector<double>& ref_positions);
+  /// Weights of the null-space objectives; Cartesian modes.
+  void SetNullSpaceObjectives(JointGroup group, double linear_manipulability = 0.0,
+                              double angular_manipulability = 0.0, double ref_positions_tracking = 0.5);
+  /// Force-controlled axes and the linear velocity limit of each; Cartesian modes.
+  void SetForceControlAxis(JointGroup group, const std::array<bool, kCartDoF>& enabled_axes,
+                           const std::array<double, 3>& max_linear_vel = {1.0, 1.0, 1.0});
+  /// The force-control frame: `T_in_root` in the WORLD or TCP frame; Cartesian modes.
+  void SetForceControlFrame(JointGroup group, CoordType root_coord,
+                            const std::array<double, kPoseSize>& T_in_root = {0.0, 0.0, 0.0, 1.0, 0.0, 0.0, 0.0});
+  /// Passive force control on or off (mode IDLE).
+  void SetPassiveForceControl(JointGroup group, bool is_enabled);
+  /// Levels of digital outputs by port (0 to 23); ports not given stay as they are.
+  void SetDigitalOutputs(const std::map<unsigned int, bool>& digital_outputs);
+
   /// The private state behind this robot.
   class Impl;
 

@@ -190,5 +190,4 @@ TEST(ServiceConstants, ExactTexts) {
       {kToolCaliPlanNoTool, "PLAN-ToolDynCaliNoTool-ZMT"},
   };
   for (const auto& [actual, expected] : texts) EXPECT_EQ(actual, expected);
-  EXPECT_EQ(kDefaultSafetyPassword.size(), 6u);
 }

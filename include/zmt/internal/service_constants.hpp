@@ -1,8 +1,8 @@
 #pragma once
 // Fixed texts of single services: the command keys that the Gripper sends to
-// its device, the Tool service's built-in tool and payload calibration plans,
-// and the default of the Safety service's password setting. Every including
-// unit holds its own copy.
+// its device and the Tool service's built-in tool and payload calibration
+// plans. Every including unit holds its own copy. (The Safety service has no
+// built-in password: its password is a setting of the deployment.)
 
 #include <string>
 
@@ -23,10 +23,5 @@ const std::string kFlangeToolName = "Flange";
 const std::string kToolCaliPlanWithTool = "PLAN-ToolDynCaliWithTool-ZMT";
 /// Plan that calibrates the payload without a tool.
 const std::string kToolCaliPlanNoTool = "PLAN-ToolDynCaliNoTool-ZMT";
-
-/// Default of the Safety service's password setting: the 6-character text a
-/// caller must give to open the service unless the service is configured with
-/// another password. The comparison is exact and case-sensitive.
-const std::string kDefaultSafetyPassword = "talvor";
 
 }  // namespace talvor::zmt_impl
