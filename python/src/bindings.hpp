@@ -49,8 +49,12 @@ void RegisterRobotEvent(py::module_& m);
 /// RobotInfo, RobotStates, PlanInfo, JPos, Coord, PrimitiveArgs,
 /// PrimitiveStates and the five motion command classes.
 void RegisterValueClasses(py::module_& m);
+/// FileIO (keeps its Robot alive).
+void RegisterFileIO(py::module_& m);
 /// GripperParams, GripperStates.
 void RegisterGripperValueClasses(py::module_& m);
+/// Maintenance (keeps its Robot alive).
+void RegisterMaintenance(py::module_& m);
 /// Mode (its non-real-time members and IDLE) exported, then kModeNames.
 void RegisterMode(py::module_& m);
 /// Model and the NumPy objects it needs (NumPy is loaded here).
@@ -59,6 +63,8 @@ void RegisterModel(py::module_& m);
 void RegisterRobot(py::module_& m);
 /// SafetyLimits.
 void RegisterSafetyLimits(py::module_& m);
+/// Safety (keeps its Robot alive).
+void RegisterSafety(py::module_& m);
 /// ToolParams.
 void RegisterToolParams(py::module_& m);
 

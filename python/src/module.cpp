@@ -22,14 +22,16 @@ PYBIND11_MODULE(talvorzmt, m) {
   zp::RegisterCoordType(m);
   zp::RegisterRobotEvent(m);
   zp::RegisterValueClasses(m);
-  // Registration point: Device, then FileIO.
+  // Registration point: Device.
+  zp::RegisterFileIO(m);
   zp::RegisterGripperValueClasses(m);
-  // Registration point: Gripper, then Maintenance.
+  // Registration point: Gripper.
+  zp::RegisterMaintenance(m);
   zp::RegisterMode(m);
   zp::RegisterModel(m);
   zp::RegisterRobot(m);
   zp::RegisterSafetyLimits(m);
-  // Registration point: Safety.
+  zp::RegisterSafety(m);
   zp::RegisterToolParams(m);
   // Registration point: Tool, then WorkCoord.
 }

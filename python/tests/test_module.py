@@ -27,12 +27,15 @@ ORDER = (
      "RobotInfo", "RobotStates", "PlanInfo", "JPos", "Coord", "PrimitiveArgs",
      "PrimitiveStates", "RtJointTorqueCmd", "RtJointPositionCmd", "NrtJointPositionCmd",
      "RtCartesianCmd", "NrtCartesianCmd",
+     "FileIO",
      "GripperParams", "GripperStates",
+     "Maintenance",
      "Mode", "IDLE", "NRT_JOINT_IMPEDANCE", "NRT_JOINT_POSITION", "NRT_PLAN_EXECUTION",
      "NRT_PRIMITIVE_EXECUTION", "NRT_CARTESIAN_MOTION_FORCE", "NRT_SUPER_PRIMITIVE",
      "kModeNames",
      "Robot",
      "SafetyLimits",
+     "Safety",
      "ToolParams"])
 
 VALUE_CLASSES = ["RobotEvent", "RobotInfo", "RobotStates", "PlanInfo", "JPos", "Coord",

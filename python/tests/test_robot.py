@@ -10,9 +10,12 @@ import pytest
 import talvorzmt as zmt
 
 R = "self: talvorzmt.Robot"
+DATA_VALUE = ("Union[int, float, str, talvorzmt.JPos, talvorzmt.Coord, list[int], list[float], "
+              "list[str], list[talvorzmt.JPos], list[talvorzmt.Coord]]")
+FIXED6 = "Annotated[list[float], FixedSize(6)]"
 
-# Every bound method with its signature text, as its docstring's first line
-# and every TypeError show it.
+# Every bound method with its signature text (a list for overloads, in the
+# order they are tried), as its docstring and every TypeError show it.
 SIGNATURES = {
     "__init__": f"({R}, robot_sn: str, network_interface_whitelist: list[str] = [], "
                 "verbose: bool = True, lite: bool = False) -> None",
@@ -42,6 +45,42 @@ SIGNATURES = {
     "ClearFault": f"({R}, timeout_sec: int = 30) -> bool",
     "RunAutoRecovery": f"({R}) -> None",
     "SetTimelinessFailureLimit": f"({R}, percentage: float = 2.0) -> None",
+    "ExecutePlan": [
+        f"({R}, index: int, continue_exec: bool = False, block_until_started: bool = True) -> None",
+        f"({R}, name: str, continue_exec: bool = False, block_until_started: bool = True) -> None"],
+    "PausePlan": f"({R}, arg0: bool) -> None",
+    "StopPlan": f"({R}) -> None",
+    "plan_list": f"({R}) -> list[str]",
+    "plan_info": f"({R}) -> talvorzmt.PlanInfo",
+    "SetBreakpointMode": f"({R}, arg0: bool) -> None",
+    "StepBreakpoint": f"({R}) -> None",
+    "SetVelocityScale": f"({R}, arg0: int) -> None",
+    "ExecutePrimitive": f"({R}, primitive_args: dict[talvorzmt.JointGroup, talvorzmt.PrimitiveArgs], "
+                        "block_until_started: bool = True) -> None",
+    "primitive_states": f"({R}) -> dict[talvorzmt.JointGroup, talvorzmt.PrimitiveStates]",
+    "SetGlobalVariables": f"({R}, arg0: dict[str, {DATA_VALUE}]) -> None",
+    "global_variables": f"({R}) -> dict[str, {DATA_VALUE}]",
+    "LockExternalAxes": f"({R}, arg0: bool) -> None",
+    "SyncWithPositioner": f"({R}, arg0: bool) -> None",
+    "SendJointPosition": f"({R}, arg0: dict[talvorzmt.JointGroup, talvorzmt.NrtJointPositionCmd]) -> None",
+    "SendCartesianMotionForce": f"({R}, arg0: dict[talvorzmt.JointGroup, talvorzmt.NrtCartesianCmd]) -> None",
+    "SetJointImpedance": f"({R}, group: talvorzmt.JointGroup, K_q: list[float], Z_q: list[float] = []) -> None",
+    "SetMaxContactTorque": f"({R}, arg0: talvorzmt.JointGroup, arg1: list[float]) -> None",
+    "SetJointInertiaScale": f"({R}, arg0: talvorzmt.JointGroup, arg1: list[float]) -> None",
+    "SetCartesianImpedance": f"({R}, group: talvorzmt.JointGroup, K_x: {FIXED6}, "
+                             f"Z_x: {FIXED6} = [0.7, 0.7, 0.7, 0.7, 0.7, 0.7]) -> None",
+    "SetMaxContactWrench": f"({R}, arg0: talvorzmt.JointGroup, arg1: {FIXED6}) -> None",
+    "SetNullSpacePosture": f"({R}, arg0: talvorzmt.JointGroup, arg1: list[float]) -> None",
+    "SetNullSpaceObjectives": f"({R}, group: talvorzmt.JointGroup, linear_manipulability: float = 0.0, "
+                              "angular_manipulability: float = 0.0, ref_positions_tracking: float = 0.5) -> None",
+    "SetForceControlAxis": f"({R}, group: talvorzmt.JointGroup, "
+                           "enabled_axes: Annotated[list[bool], FixedSize(6)], "
+                           "max_linear_vel: Annotated[list[float], FixedSize(3)] = [1.0, 1.0, 1.0]) -> None",
+    "SetForceControlFrame": f"({R}, group: talvorzmt.JointGroup, root_coord: talvorzmt.CoordType, "
+                            "T_in_root: Annotated[list[float], FixedSize(7)] = "
+                            "[0.0, 0.0, 0.0, 1.0, 0.0, 0.0, 0.0]) -> None",
+    "SetPassiveForceControl": f"({R}, arg0: talvorzmt.JointGroup, arg1: bool) -> None",
+    "SetDigitalOutputs": f"({R}, arg0: dict[int, bool]) -> None",
     "__repr__": f"({R}) -> str",
 }
 
@@ -50,9 +89,19 @@ STREAMING = ["StreamJointTorque", "StreamJointPosition", "StreamCartesianMotionF
 
 # ---- The class itself (no controller needed)
 
-@pytest.mark.parametrize("name, signature", SIGNATURES.items())
-def test_signature_text(name, signature):
-    assert getattr(zmt.Robot, name).__doc__.splitlines()[0] == name + signature
+def overloads(name):
+    signatures = SIGNATURES[name]
+    return signatures if isinstance(signatures, list) else [signatures]
+
+
+@pytest.mark.parametrize("name", SIGNATURES)
+def test_signature_text(name):
+    doc = getattr(zmt.Robot, name).__doc__
+    if isinstance(SIGNATURES[name], str):
+        assert doc.splitlines()[0] == name + SIGNATURES[name]
+    else:
+        listed = [line for line in doc.splitlines() if line[:1].isdigit()]
+        assert listed == [f"{i}. {name}{sig}" for i, sig in enumerate(overloads(name), 1)]
 
 
 def test_methods_are_exactly_the_bound_ones():
@@ -246,7 +295,8 @@ def test_arguments_that_match_no_declaration(robot, method, args, kwargs):
     lines = str(caught.value).splitlines()
     assert lines[0] == f"{method}(): incompatible function arguments. " \
                        "The following argument types are supported:"
-    assert lines[1] == "    1. " + SIGNATURES[method]
+    supported = overloads(method)
+    assert lines[1:1 + len(supported)] == [f"    {i}. {sig}" for i, sig in enumerate(supported, 1)]
     assert "Invoked with: <talvorzmt.Robot>" in str(caught.value)
 
 
