@@ -100,7 +100,11 @@ PlanInfo Robot::Impl::plan_info() const {
   const MethodChecks check("Robot", "plan_info");
   check.ApplicableMode(mode(), {Mode::NRT_PLAN_EXECUTION});
   PlanInfo info_out;
-  check.Replied(client->data_rpc->RequestPlanInfo(info_out));
+  try {
+    check.Replied(client->data_rpc->RequestPlanInfo(info_out));
+  } catch (const zmt_impl::MalformedReply& malformed) {
+    check.Fail<std::runtime_error>(malformed.what());
+  }
   return info_out;
 }
 

@@ -83,13 +83,11 @@ TalState QBXDataRpc::RequestPlanInfo(zmt::PlanInfo& out) {
   out.assigned_plan_name = list[5];
   double velocity_scale = 0.0;
   if (!ReadLeadingNumber(list[6], velocity_scale)) {
-    spdlog::error("[talvor::zmt::Robot] Plan info velocity scale [{}] is not a number", list[6]);
-    return _MakeTalState(FAULT);
+    throw MalformedReply("Plan info velocity scale [" + list[6] + "] is not a number");
   }
   long long waiting = 0;
   if (!ReadLeadingNumber(list[7], waiting)) {
-    spdlog::error("[talvor::zmt::Robot] Plan info waiting-for-step flag [{}] is not a number", list[7]);
-    return _MakeTalState(FAULT);
+    throw MalformedReply("Plan info waiting-for-step flag [" + list[7] + "] is not a number");
   }
   out.velocity_scale = velocity_scale;
   out.waiting_for_step = waiting != 0;

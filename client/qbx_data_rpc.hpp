@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,13 @@
 #include "zmt/data.hpp"
 
 namespace talvor::zmt_impl {
+
+/// A reply that arrived and was accepted but whose contents cannot be read;
+/// the text says what was wrong, without a method prefix.
+class MalformedReply : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
 
 /// Time-out of a data-service call, in seconds (one attempt).
 inline constexpr double kDataCallTimeoutSec = 2.0;
@@ -46,8 +54,9 @@ class QBXDataRpc {
   TalState RequestStringList(std::uint16_t request_id, std::vector<std::string>& out);
   /// GET_PRIMITIVE_STATES: the running primitive's state entries.
   TalState RequestPtStates(std::vector<std::string>& out);
-  /// GET_PLAN_INFO: exactly 8 texts; texts 6 and 7 must read as numbers
-  /// (FAULT with an error line otherwise, the first six fields then written).
+  /// GET_PLAN_INFO: exactly 8 texts (FAULT with an error line otherwise);
+  /// texts 6 and 7 must read as numbers, else MalformedReply naming the text
+  /// (the first six fields are then written).
   TalState RequestPlanInfo(zmt::PlanInfo& out);
   /// GET_MANIPULABILITY: values 2-4 and 5-7 of at least 8 floats.
   TalState RequestManipulability(std::array<double, 3>& out_first, std::array<double, 3>& out_second);

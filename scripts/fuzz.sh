@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Builds the libFuzzer targets of the wire message decoders (clang with
-# AddressSanitizer + UndefinedBehaviorSanitizer, option TALVORZMT_FUZZ) and
-# runs each for a bounded number of inputs, starting from its seed corpus
-# (fuzz/corpus/<target>) and regression inputs (fuzz/regressions/<target>).
+# Builds the libFuzzer targets of the wire message decoders and of the robot
+# description loader (clang with AddressSanitizer + UndefinedBehaviorSanitizer,
+# option TALVORZMT_FUZZ) and runs each for a bounded number of inputs,
+# starting from its seed corpus (fuzz/corpus/<target>) and regression inputs
+# (fuzz/regressions/<target>).
 # Exits non-zero on any crash, leak, sanitizer report or round-trip mismatch.
 #
 #   scripts/fuzz.sh [build dir]         default: $FUZZ_BUILD_DIR or build-fuzz

@@ -12,6 +12,7 @@ packages=(
   libtinyxml2-dev libyaml-cpp-dev
   libgtest-dev libgmock-dev googletest
   libbenchmark-dev
+  liborocos-kdl-dev
   clang libclang-rt-14-dev
   iproute2 util-linux
 )

@@ -2,7 +2,7 @@
 # Builds everything and runs every test: the plain build, a user project
 # built against the installed library, the whole suite again under
 # AddressSanitizer + UndefinedBehaviorSanitizer, and a bounded fuzzing run of
-# every message decoder. Exits non-zero on any failure.
+# every message decoder and of the robot description loader. Exits non-zero on any failure.
 # Tests that open sockets run inside a loopback-only network namespace.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -48,6 +48,8 @@ build/bench/bench_message_encoding --benchmark_min_time=0.05 --benchmark_color=f
 build/bench/bench_data_value_text --benchmark_min_time=0.05 --benchmark_color=false
 "$root/scripts/loopback-run" build/bench/bench_rpc_round_trip --benchmark_color=false \
   | sed -n '/^ours/,$p'
+build/bench/bench_model_dynamics --benchmark_min_time=0.05 --benchmark_color=false \
+  | sed -n '/^ours/,$p'
 "$root/scripts/loopback-run" build/bench/bench_client
 "$root/scripts/loopback-run" build/bench/bench_robot_startup --benchmark_color=false \
   | sed -n '/^startup/,$p'
@@ -71,7 +73,7 @@ ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   run_ctest build-asan
 
-step "fuzzing every message decoder (clang, libFuzzer, bounded runs)"
+step "fuzzing every message decoder and the description loader (clang, libFuzzer, bounded runs)"
 JOBS=$jobs "$root/scripts/fuzz.sh" build-fuzz
 
 echo; echo "==== all tests passed"

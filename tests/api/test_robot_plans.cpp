@@ -217,7 +217,7 @@ TEST_F(RobotPlans, PlanQueriesWithoutAReply) {
   // A plan information whose velocity scale is no number is refused, not half read.
   sim().WithModel([](talvor::sim::ControllerModel& m) { m.plan_info = {"", "", "", "", "", "P", "fast", "0"}; });
   ExpectThrow([] { robot().plan_info(); }, typeid(std::runtime_error),
-              "[talvor::zmt::Robot::plan_info] No reply from the robot");
+              "[talvor::zmt::Robot::plan_info] Plan info velocity scale [fast] is not a number");
 }
 
 // ---- Primitives

@@ -463,7 +463,8 @@ TEST_F(ClientCalls, ReachabilityCountsMustMatch) {
 struct PlanCase {
   const char* name;
   std::vector<std::string> texts;
-  TalGeneralState result;
+  TalGeneralState result;  // FAULT with `malformed`: MalformedReply instead
+  bool malformed;
   double velocity_scale;
   bool waiting;
 };
@@ -477,20 +478,24 @@ TEST_P(PlanInfoReply, NumbersAreReadWithoutTheLocale) {
   sim_->WithModel([&c](sim::ControllerModel& m) { m.plan_info = c.texts; });
   zmt::PlanInfo info;
   info.velocity_scale = -1;
-  EXPECT_EQ(data().RequestPlanInfo(info).code, c.result);
+  if (c.malformed) {
+    EXPECT_THROW(data().RequestPlanInfo(info), zmt_impl::MalformedReply);
+  } else {
+    EXPECT_EQ(data().RequestPlanInfo(info).code, c.result);
+  }
   EXPECT_EQ(info.velocity_scale, c.velocity_scale);
   EXPECT_EQ(info.waiting_for_step, c.waiting);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Table, PlanInfoReply,
-    ::testing::Values(PlanCase{"scale and flag", {"p", "n", "a/b", "1.0", "3", "Plan", "0.5", "1"}, OK, 0.5, true},
-                      PlanCase{"flag 0, spaces and trailing text", {"", "", "", "", "", "", "  0.25x", " 0 "}, OK, 0.25, false},
-                      PlanCase{"explicit plus sign", {"", "", "", "", "", "", "+1e-1", "+7"}, OK, 0.1, true},
-                      PlanCase{"no number", {"", "", "", "", "", "", "fast", "1"}, FAULT, -1, false},
-                      PlanCase{"flag out of range", {"", "", "", "", "", "", "1", "99999999999999999999"}, FAULT, -1, false},
-                      PlanCase{"7 texts", {"", "", "", "", "", "", "1"}, FAULT, -1, false},
-                      PlanCase{"9 texts", {"", "", "", "", "", "", "1", "1", ""}, FAULT, -1, false}));
+    ::testing::Values(PlanCase{"scale and flag", {"p", "n", "a/b", "1.0", "3", "Plan", "0.5", "1"}, OK, false, 0.5, true},
+                      PlanCase{"flag 0, spaces and trailing text", {"", "", "", "", "", "", "  0.25x", " 0 "}, OK, false, 0.25, false},
+                      PlanCase{"explicit plus sign", {"", "", "", "", "", "", "+1e-1", "+7"}, OK, false, 0.1, true},
+                      PlanCase{"no number", {"", "", "", "", "", "", "fast", "1"}, FAULT, true, -1, false},
+                      PlanCase{"flag out of range", {"", "", "", "", "", "", "1", "99999999999999999999"}, FAULT, true, -1, false},
+                      PlanCase{"7 texts", {"", "", "", "", "", "", "1"}, FAULT, false, -1, false},
+                      PlanCase{"9 texts", {"", "", "", "", "", "", "1", "1", ""}, FAULT, false, -1, false}));
 
 TEST_F(ClientCalls, ManipulabilityAndPrimitiveStates) {
   std::array<double, 3> first{};
