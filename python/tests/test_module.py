@@ -33,6 +33,7 @@ ORDER = (
      "Mode", "IDLE", "NRT_JOINT_IMPEDANCE", "NRT_JOINT_POSITION", "NRT_PLAN_EXECUTION",
      "NRT_PRIMITIVE_EXECUTION", "NRT_CARTESIAN_MOTION_FORCE", "NRT_SUPER_PRIMITIVE",
      "kModeNames",
+     "Model",
      "Robot",
      "SafetyLimits",
      "Safety",
