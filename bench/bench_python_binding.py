@@ -1,4 +1,5 @@
-"""Cost of calls through the Python module beside the same calls in C++, in one run.
+"""Cost of calls through the Python module beside the same calls in C++, in one run:
+a status query, a states() read and Model.J (the flange's Jacobian).
 
 Starts one zmt_sim, runs bench_python_native (the C++ timing of the same calls
 on its own Robot) against it, then times the calls on a talvorzmt.Robot and
@@ -63,11 +64,15 @@ def main():
         cpp = {name: float(ns) for name, ns in (line.split() for line in native.splitlines())}
 
         robot = zmt.Robot(serial, ["127.0.0.1"], False)
+        model = zmt.Model(robot)
+        dof = robot.info().DoF
+        model.Update([0.1] * dof, [0.0] * dof)
         python = {
             "operational_status": best_ns_per_call(robot.operational_status),
             "states": best_ns_per_call(robot.states),
+            "Model.J": best_ns_per_call(lambda: model.J("flange")),
         }
-        del robot
+        del model, robot
     finally:
         sim.terminate()
         sim.wait(timeout=10)

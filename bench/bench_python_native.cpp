@@ -1,5 +1,6 @@
 // The native side of the Python binding benchmark (bench/bench_python_binding.py):
-// times the calls that the script also times through Python, against a
+// times the calls that the script also times through Python (a status query,
+// a states() read, Model.J of the flange after one Update), against a
 // controller that is already running, and prints one line per call:
 //   <name> <nanoseconds per call>
 //
@@ -16,7 +17,10 @@
 #include <string>
 #include <vector>
 
+#include <Eigen/Core>
+
 #include "tests/support/loopback_guard.hpp"
+#include "zmt/model.hpp"
 #include "zmt/robot.hpp"
 
 namespace {
@@ -55,6 +59,11 @@ int main(int argc, char** argv) {
                 }));
     std::printf("states %.1f\n",
                 BestNsPerCall(calls, batches, [&] { g_sink = g_sink + robot.states().size(); }));
+    talvor::zmt::Model model(robot, Eigen::Vector3d(0.0, 0.0, -9.81));
+    model.Update(std::vector<double>(robot.info().DoF, 0.1), std::vector<double>(robot.info().DoF, 0.0));
+    std::printf("Model.J %.1f\n", BestNsPerCall(calls, batches, [&] {
+                  g_sink = g_sink + static_cast<std::size_t>(model.J("flange").cols());
+                }));
   } catch (const std::exception& error) {
     std::fprintf(stderr, "bench_python_native: %s\n", error.what());
     return 1;
