@@ -11,6 +11,7 @@
 
 #include "api/method_checks.hpp"
 #include "api/robot_impl.hpp"
+#include "api/robot_waits.hpp"
 #include "client/procedure_id.hpp"
 #include "client/zmt_client.hpp"
 #include "zmt/internal/angles.hpp"
@@ -45,19 +46,14 @@ class Maintenance::Impl {
   // One pause of a wait; ends the wait when the connection drops or a fault appears.
   void Pause(const MethodChecks& check) const {
     std::this_thread::sleep_for(kPollInterval);
-    if (!robot->connected()) check.Fail<std::runtime_error>("Lost connection to the robot during the calibration");
-    if (robot->fault()) check.Fail<std::runtime_error>("Fault occurred during the calibration");
+    zmt_impl::CheckCalibrationHealth(*robot, check);
   }
 
   // The controller reports a mode switch with its next state sample: wait
   // for it, so that the first primitive finds the mode it needs.
   void AwaitMode(Mode mode, const MethodChecks& check) const {
-    const auto end = std::chrono::steady_clock::now() + kModeReportTimeout;
-    while (robot->mode() != mode) {
-      if (std::chrono::steady_clock::now() > end) {
-        check.Fail<std::runtime_error>("Robot did not report the primitive execution mode");
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    if (!zmt_impl::AwaitReportedMode(*robot, mode, kModeReportTimeout)) {
+      check.Fail<std::runtime_error>("Robot did not report the primitive execution mode");
     }
   }
 

@@ -64,6 +64,11 @@ struct ControllerModel {
   // -- Torque-sensor calibration (maintenance_procedures.cpp).
   int torque_cali_runs = 0;   ///< calibration primitives started
   int torque_cali_saves = 0;  ///< SAVE_TORQUE_SENSOR_CALIBRATION accepted
+
+  // ---- Payload calibration plans (sim/tool_calibration.hpp)
+  std::string running_plan;                         ///< calibration plan started and not yet ended
+  zmt_msgs::msg::ToolParams calibration_outcome;    ///< payload that the next calibration measures
+  bool calibration_starts = true;                   ///< false: a calibration plan is accepted but never runs
 };
 
 /// A healthy model of `dof` manipulator joints: finite non-zero limits, the

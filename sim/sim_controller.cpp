@@ -14,6 +14,7 @@
 #include "middleware/fastdds_subscriber.hpp"
 #include "middleware/realtime_udp_node.hpp"
 #include "sim/arm_description.hpp"
+#include "sim/tool_calibration.hpp"
 #include "zmt/internal/client_constants.hpp"
 
 namespace talvor::sim {
@@ -428,6 +429,7 @@ SimController::SimController(SimOptions options) : options_(std::move(options)) 
   RegisterFileProcedures(*this);
   RegisterPlanProcedures(*this);
   RegisterMaintenanceProcedures(*this);
+  RegisterToolCalibration(*this);
   // The robot's own URDF, asked for by the serial number.
   WithModel([this](ControllerModel& m) { m.urdf_files[options_.serial_number + ".urdf"] = ArmDescription(); });
   try {

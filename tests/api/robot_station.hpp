@@ -62,15 +62,4 @@ struct Station {
   }
 };
 
-/// Expects `call` to throw exactly `type` with `text`.
-inline void ExpectThrow(const std::function<void()>& call, const std::type_info& type, const std::string& text) {
-  try {
-    call();
-    ADD_FAILURE() << "no exception, expected: " << text;
-  } catch (const std::exception& e) {
-    EXPECT_EQ(std::string(typeid(e).name()), std::string(type.name())) << e.what();
-    EXPECT_EQ(std::string(e.what()), text);
-  }
-}
-
 }  // namespace talvor::test_support

@@ -9,7 +9,10 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <typeinfo>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "api/robot_impl.hpp"
 #include "client/zmt_client.hpp"
@@ -37,6 +40,17 @@ inline bool WaitUntil(const std::function<bool()>& done,
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   return true;
+}
+
+/// Expects `call` to throw exactly `type` with the text `text`.
+inline void ExpectThrow(const std::function<void()>& call, const std::type_info& type, const std::string& text) {
+  try {
+    call();
+    ADD_FAILURE() << "no exception, expected: " << text;
+  } catch (const std::exception& e) {
+    EXPECT_EQ(typeid(e), type) << e.what();
+    EXPECT_EQ(std::string(e.what()), text);
+  }
 }
 
 /// The private state of a robot.

@@ -38,6 +38,7 @@ namespace id = talvor::zmt_impl;
 using talvor::sim::ControllerModel;
 using talvor::sim::ProductAction;
 using talvor::sim::SimController;
+using talvor::test_support::ExpectThrow;
 using talvor::test_support::kLoopback;
 using talvor::test_support::ProceduresOf;
 using talvor::zmt::FileIO;
@@ -68,17 +69,6 @@ std::set<std::string> Tree(const fs::path& dir) {
   if (!fs::exists(dir)) return entries;
   for (const auto& e : fs::recursive_directory_iterator(dir)) entries.insert(e.path().lexically_relative(dir).string());
   return entries;
-}
-
-// Expects `call` to throw exactly `type` with `text`.
-void ExpectThrow(const std::function<void()>& call, const std::type_info& type, const std::string& text) {
-  try {
-    call();
-    ADD_FAILURE() << "no exception, expected: " << text;
-  } catch (const std::exception& e) {
-    EXPECT_EQ(typeid(e), type) << e.what();
-    EXPECT_EQ(std::string(e.what()), text);
-  }
 }
 
 class FileTransfer : public ::testing::Test {

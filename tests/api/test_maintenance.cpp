@@ -31,6 +31,7 @@ using talvor::sim::ControllerModel;
 using talvor::sim::ProductAction;
 using talvor::sim::SimController;
 using talvor::test_support::ImplOf;
+using talvor::test_support::ExpectThrow;
 using talvor::test_support::kLoopback;
 using talvor::test_support::ProceduresOf;
 using talvor::test_support::WaitUntil;
@@ -57,16 +58,6 @@ Station Start(const std::string& serial, std::size_t dof) {
   s.robot = std::make_unique<Robot>(serial, kLoopback, false);
   s.maintenance = std::make_unique<Maintenance>(*s.robot);
   return s;
-}
-
-void ExpectThrow(const std::function<void()>& call, const std::type_info& type, const std::string& text) {
-  try {
-    call();
-    ADD_FAILURE() << "no exception, expected: " << text;
-  } catch (const std::exception& e) {
-    EXPECT_EQ(typeid(e), type) << e.what();
-    EXPECT_EQ(std::string(e.what()), text);
-  }
 }
 
 // The call text that the robot sends for a MoveJ to `target`.

@@ -26,6 +26,7 @@ namespace {
 using talvor::sim::ProductAction;
 using talvor::sim::SimController;
 using talvor::test_support::EditStreamAndWait;
+using talvor::test_support::ExpectThrow;
 using talvor::test_support::FirstIntArgs;
 using talvor::test_support::ImplOf;
 using talvor::test_support::kLoopback;
@@ -52,17 +53,6 @@ Station Start(const std::string& serial, std::size_t dof, bool lite) {
   s.robot = std::make_unique<Robot>(serial, kLoopback, false, lite);
   s.sim->EditStream([&s](Stream& sample) { s.healthy = sample; });
   return s;
-}
-
-// Expects `call` to throw exactly `type` with `text`.
-void ExpectThrow(const std::function<void()>& call, const std::type_info& type, const std::string& text) {
-  try {
-    call();
-    ADD_FAILURE() << "no exception, expected: " << text;
-  } catch (const std::exception& e) {
-    EXPECT_EQ(typeid(e), type) << e.what();
-    EXPECT_EQ(std::string(e.what()), text);
-  }
 }
 
 class RobotCommands : public ::testing::Test {

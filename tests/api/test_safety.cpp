@@ -28,6 +28,7 @@ namespace id = talvor::zmt_impl;
 using talvor::sim::ProductAction;
 using talvor::sim::SimController;
 using talvor::test_support::EditStreamAndWait;
+using talvor::test_support::ExpectThrow;
 using talvor::test_support::kLoopback;
 using talvor::zmt::Robot;
 using talvor::zmt::Safety;
@@ -49,16 +50,6 @@ Station Start(const std::string& serial, std::size_t dof) {
   s.sim = talvor::test_support::StartSim(serial, dof);
   s.robot = std::make_unique<Robot>(serial, kLoopback, false);
   return s;
-}
-
-void ExpectThrow(const std::function<void()>& call, const std::type_info& type, const std::string& text) {
-  try {
-    call();
-    ADD_FAILURE() << "no exception, expected: " << text;
-  } catch (const std::exception& e) {
-    EXPECT_EQ(typeid(e), type) << e.what();
-    EXPECT_EQ(std::string(e.what()), text);
-  }
 }
 
 double Deg(double d) { return d / 180.0 * kPi; }

@@ -1,0 +1,22 @@
+#include "api/robot_waits.hpp"
+
+#include <stdexcept>
+#include <thread>
+
+namespace talvor::zmt_impl {
+
+bool AwaitReportedMode(const zmt::Robot& robot, zmt::Mode mode, std::chrono::milliseconds timeout) {
+  const auto end = std::chrono::steady_clock::now() + timeout;
+  while (robot.mode() != mode) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return true;
+}
+
+void CheckCalibrationHealth(const zmt::Robot& robot, const MethodChecks& check) {
+  if (!robot.connected()) check.Fail<std::runtime_error>("Lost connection to the robot during the calibration");
+  if (robot.fault()) check.Fail<std::runtime_error>("Fault occurred during the calibration");
+}
+
+}  // namespace talvor::zmt_impl
