@@ -49,10 +49,14 @@ void RegisterRobotEvent(py::module_& m);
 /// RobotInfo, RobotStates, PlanInfo, JPos, Coord, PrimitiveArgs,
 /// PrimitiveStates and the five motion command classes.
 void RegisterValueClasses(py::module_& m);
+/// Device (keeps its Robot alive).
+void RegisterDevice(py::module_& m);
 /// FileIO (keeps its Robot alive).
 void RegisterFileIO(py::module_& m);
 /// GripperParams, GripperStates.
 void RegisterGripperValueClasses(py::module_& m);
+/// Gripper (keeps its Robot alive).
+void RegisterGripper(py::module_& m);
 /// Maintenance (keeps its Robot alive).
 void RegisterMaintenance(py::module_& m);
 /// Mode (its non-real-time members and IDLE) exported, then kModeNames.
@@ -67,5 +71,9 @@ void RegisterSafetyLimits(py::module_& m);
 void RegisterSafety(py::module_& m);
 /// ToolParams.
 void RegisterToolParams(py::module_& m);
+/// Tool (keeps its Robot alive).
+void RegisterTool(py::module_& m);
+/// WorkCoord (keeps its Robot alive).
+void RegisterWorkCoord(py::module_& m);
 
 }  // namespace talvor::zmt_python

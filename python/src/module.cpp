@@ -22,10 +22,10 @@ PYBIND11_MODULE(talvorzmt, m) {
   zp::RegisterCoordType(m);
   zp::RegisterRobotEvent(m);
   zp::RegisterValueClasses(m);
-  // Registration point: Device.
+  zp::RegisterDevice(m);
   zp::RegisterFileIO(m);
   zp::RegisterGripperValueClasses(m);
-  // Registration point: Gripper.
+  zp::RegisterGripper(m);
   zp::RegisterMaintenance(m);
   zp::RegisterMode(m);
   zp::RegisterModel(m);
@@ -33,5 +33,6 @@ PYBIND11_MODULE(talvorzmt, m) {
   zp::RegisterSafetyLimits(m);
   zp::RegisterSafety(m);
   zp::RegisterToolParams(m);
-  // Registration point: Tool, then WorkCoord.
+  zp::RegisterTool(m);
+  zp::RegisterWorkCoord(m);
 }

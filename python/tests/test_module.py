@@ -27,9 +27,9 @@ ORDER = (
      "RobotInfo", "RobotStates", "PlanInfo", "JPos", "Coord", "PrimitiveArgs",
      "PrimitiveStates", "RtJointTorqueCmd", "RtJointPositionCmd", "NrtJointPositionCmd",
      "RtCartesianCmd", "NrtCartesianCmd",
-     "FileIO",
+     "Device", "FileIO",
      "GripperParams", "GripperStates",
-     "Maintenance",
+     "Gripper", "Maintenance",
      "Mode", "IDLE", "NRT_JOINT_IMPEDANCE", "NRT_JOINT_POSITION", "NRT_PLAN_EXECUTION",
      "NRT_PRIMITIVE_EXECUTION", "NRT_CARTESIAN_MOTION_FORCE", "NRT_SUPER_PRIMITIVE",
      "kModeNames",
@@ -37,7 +37,8 @@ ORDER = (
      "Robot",
      "SafetyLimits",
      "Safety",
-     "ToolParams"])
+     "ToolParams",
+     "Tool", "WorkCoord"])
 
 VALUE_CLASSES = ["RobotEvent", "RobotInfo", "RobotStates", "PlanInfo", "JPos", "Coord",
                  "PrimitiveArgs", "PrimitiveStates", "RtJointTorqueCmd", "RtJointPositionCmd",
