@@ -37,8 +37,10 @@ step "Python module: pip install of the checkout into $py, then pytest"
 CMAKE_BUILD_PARALLEL_LEVEL=$jobs "$py" -m pip install -q --disable-pip-version-check \
   --root-user-action=ignore --no-build-isolation --no-deps --force-reinstall \
   --config-settings build-dir="$root/build" "$root"
-(cd "$root" && TALVORZMT_PROBE_DIR="$root/build/python" \
-  "$py" -m pytest -p no:cacheprovider -q -r fEs "$root/python/tests")
+# The tests start the simulated controller (zmt_sim) and connect to it, so
+# the whole run stays inside the loopback-only namespace.
+(cd "$root" && TALVORZMT_PROBE_DIR="$root/build/python" TALVORZMT_SIM="$root/build/sim/zmt_sim" \
+  "$root/scripts/loopback-run" "$py" -m pytest -p no:cacheprovider -q -r fEs "$root/python/tests")
 
 step "benchmarks (figures only; speed is never pass/fail)"
 build/bench/bench_message_encoding --benchmark_min_time=0.05 --benchmark_color=false \
@@ -54,6 +56,7 @@ build/bench/bench_model_dynamics --benchmark_min_time=0.05 --benchmark_color=fal
 "$root/scripts/loopback-run" build/bench/bench_robot_streaming
 "$root/scripts/loopback-run" build/bench/bench_file_io --benchmark_color=false \
   | sed -n '/^Benchmark/,$p'
+"$root/scripts/loopback-run" "$py" bench/bench_python_binding.py build
 
 step "user project against the installed library"
 rm -rf build/_install build/_consumer

@@ -8,7 +8,7 @@
 // The order of the steps is the order of the module's namespace and fixes
 // the signature texts (a class registered later shows as its native name).
 // Service classes and Model made from a Robot call that Robot later: their
-// constructors keep the Python Robot alive (py::keep_alive<1, 2>()).
+// constructors keep the Python Robot alive (KeepRobotAlive in bindings.hpp).
 
 #include "python/src/bindings.hpp"
 
@@ -22,14 +22,17 @@ PYBIND11_MODULE(talvorzmt, m) {
   zp::RegisterCoordType(m);
   zp::RegisterRobotEvent(m);
   zp::RegisterValueClasses(m);
-  // Registration point: Device, then FileIO.
+  zp::RegisterDevice(m);
+  zp::RegisterFileIO(m);
   zp::RegisterGripperValueClasses(m);
-  // Registration point: Gripper, then Maintenance.
+  zp::RegisterGripper(m);
+  zp::RegisterMaintenance(m);
   zp::RegisterMode(m);
   zp::RegisterModel(m);
-  // Registration point: Robot (held by std::shared_ptr).
+  zp::RegisterRobot(m);
   zp::RegisterSafetyLimits(m);
-  // Registration point: Safety.
+  zp::RegisterSafety(m);
   zp::RegisterToolParams(m);
-  // Registration point: Tool, then WorkCoord.
+  zp::RegisterTool(m);
+  zp::RegisterWorkCoord(m);
 }

@@ -32,3 +32,79 @@ def run_python(code, env=None, interpreter=sys.executable, timeout=60):
     full_env["PYTHONPATH"] = os.pathsep.join(p for p in paths if p)
     return subprocess.run([interpreter, "-c", code], env=full_env, capture_output=True,
                           text=True, timeout=timeout)
+
+
+# ---- The simulated controller
+
+SIM_READY_TIMEOUT_S = 30
+
+
+def sim_executable():
+    """zmt_sim of the build: TALVORZMT_SIM, else next to the probe directory."""
+    path = os.environ.get("TALVORZMT_SIM")
+    if not path and os.environ.get("TALVORZMT_PROBE_DIR"):
+        path = os.path.join(os.path.dirname(os.environ["TALVORZMT_PROBE_DIR"]), "sim", "zmt_sim")
+    if not path or not os.access(path, os.X_OK):
+        pytest.skip("neither TALVORZMT_SIM nor TALVORZMT_PROBE_DIR leads to zmt_sim")
+    return path
+
+
+def require_loopback_namespace():
+    """DDS participants may only exist inside scripts/loopback-run."""
+    if os.environ.get("TALVORZMT_IN_LOOPBACK_NS") != "1":
+        pytest.skip("needs a loopback-only network namespace (run pytest under scripts/loopback-run)")
+
+
+class SimController:
+    """One zmt_sim process, stopped with SIGTERM when the session ends. Its
+    output goes to a file, so that nothing it prints can block it."""
+
+    def __init__(self, serial, extra_args=()):
+        import tempfile
+        self.serial = serial
+        self.output = tempfile.TemporaryFile(mode="w+")
+        self.process = subprocess.Popen(
+            [sim_executable(), "--serial", serial, "--duration", "900", *extra_args],
+            stdout=self.output, stderr=subprocess.STDOUT, text=True)
+        self.ready_line = self._wait_ready()
+
+    def _wait_ready(self):
+        import time
+        deadline = time.monotonic() + SIM_READY_TIMEOUT_S
+        while time.monotonic() < deadline:
+            self.output.seek(0)
+            text = self.output.read()
+            if "\n" in text or self.process.poll() is not None:
+                break
+            time.sleep(0.02)
+        if not text.startswith("zmt_sim ready"):
+            self.stop()
+            pytest.fail("zmt_sim did not start: " + text)
+        return text.splitlines()[0]
+
+    def stop(self):
+        if self.process.poll() is None:
+            self.process.terminate()
+            try:
+                self.process.wait(timeout=10)
+            except subprocess.TimeoutExpired:
+                self.process.kill()
+                self.process.wait()
+        self.output.close()
+
+
+@pytest.fixture(scope="session")
+def sim():
+    """A simulated 7-joint Arvel4 with a serial number of this session alone."""
+    require_loopback_namespace()
+    controller = SimController(f"Arvel4-PY{os.getpid()}")
+    yield controller
+    controller.stop()
+
+
+@pytest.fixture(scope="session")
+def robot(sim):
+    """The session's one connected Robot (quiet, loopback only)."""
+    connected = talvorzmt.Robot(sim.serial, ["127.0.0.1"], False)
+    yield connected
+    del connected

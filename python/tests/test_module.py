@@ -27,12 +27,18 @@ ORDER = (
      "RobotInfo", "RobotStates", "PlanInfo", "JPos", "Coord", "PrimitiveArgs",
      "PrimitiveStates", "RtJointTorqueCmd", "RtJointPositionCmd", "NrtJointPositionCmd",
      "RtCartesianCmd", "NrtCartesianCmd",
+     "Device", "FileIO",
      "GripperParams", "GripperStates",
+     "Gripper", "Maintenance",
      "Mode", "IDLE", "NRT_JOINT_IMPEDANCE", "NRT_JOINT_POSITION", "NRT_PLAN_EXECUTION",
      "NRT_PRIMITIVE_EXECUTION", "NRT_CARTESIAN_MOTION_FORCE", "NRT_SUPER_PRIMITIVE",
      "kModeNames",
+     "Model",
+     "Robot",
      "SafetyLimits",
-     "ToolParams"])
+     "Safety",
+     "ToolParams",
+     "Tool", "WorkCoord"])
 
 VALUE_CLASSES = ["RobotEvent", "RobotInfo", "RobotStates", "PlanInfo", "JPos", "Coord",
                  "PrimitiveArgs", "PrimitiveStates", "RtJointTorqueCmd", "RtJointPositionCmd",
