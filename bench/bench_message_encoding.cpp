@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/ratio_reporter.hpp"
 #include "tests/generated/samples.hpp"
 #include "tests/generated/wire_test_support.hpp"
 #include "tests/support/allocation_counter.hpp"
@@ -24,7 +25,7 @@ namespace {
 
 using namespace wire;
 
-constexpr const char* kOurs = "ours";
+constexpr const char* kOurs = "ours";  // the name suffix RatioReporter reads
 constexpr const char* kFastCdr = "fastcdr";
 
 /// Runs `step` for every iteration and reports the heap allocations made
@@ -122,41 +123,6 @@ void RegisterCase(const std::string& name, const T& sample) {
   });
 }
 
-/// Console output plus a closing table of ours/Fast CDR time ratios (fastest
-/// repetition of each).
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs) {
-      if (run.run_type == Run::RT_Iteration && !run.error_occurred) {
-        const std::string name = run.run_name.str();
-        auto [entry, inserted] = fastest_.try_emplace(name, run.GetAdjustedRealTime());
-        if (!inserted) entry->second = std::min(entry->second, run.GetAdjustedRealTime());
-      }
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-
-  void Finalize() override {
-    ConsoleReporter::Finalize();
-    std::printf("\nours / Fast CDR time (below 1.0: ours is faster)\n");
-    const std::string suffix = std::string("/") + kOurs;
-    for (const auto& [name, time] : fastest_) {
-      if (name.size() < suffix.size() || name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0) {
-        continue;
-      }
-      const std::string base = name.substr(0, name.size() - suffix.size());
-      const auto reference = fastest_.find(base + "/" + kFastCdr);
-      if (reference != fastest_.end() && reference->second > 0) {
-        std::printf("  %-40s %.3f\n", base.c_str(), time / reference->second);
-      }
-    }
-  }
-
- private:
-  std::map<std::string, double> fastest_;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -170,7 +136,7 @@ int main(int argc, char** argv) {
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
     return 1;
   }
-  RatioReporter reporter;
+  talvor::bench::RatioReporter reporter(kFastCdr, "ours / Fast CDR time (below 1.0: ours is faster)");
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
   return 0;

@@ -22,13 +22,14 @@
 #include <kdl/chainjnttojacsolver.hpp>
 
 #include "model/model_core.hpp"
+#include "bench/ratio_reporter.hpp"
 #include "tests/model/arm_support.hpp"
 #include "tests/model/kdl_chain.hpp"
 #include "tests/support/malloc_counter.hpp"
 
 namespace {
 
-constexpr const char* kOurs = "ours";
+constexpr const char* kOurs = "ours";  // the name suffix RatioReporter reads
 constexpr const char* kKdl = "kdl";
 
 struct Arm {
@@ -121,41 +122,6 @@ void RegisterAll() {
   Register("query only/g", kOurs, [&a] { benchmark::DoNotOptimize(a.model.g()); });
 }
 
-/// Console output plus a closing table of ours/KDL time ratios (fastest
-/// repetition of each).
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs) {
-      if (run.run_type == Run::RT_Iteration && !run.error_occurred) {
-        const std::string name = run.run_name.str();
-        auto [entry, inserted] = fastest_.try_emplace(name, run.GetAdjustedRealTime());
-        if (!inserted) entry->second = std::min(entry->second, run.GetAdjustedRealTime());
-      }
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-
-  void Finalize() override {
-    ConsoleReporter::Finalize();
-    std::printf("\nours / KDL time, Update included (below 1.0: ours is faster)\n");
-    const std::string suffix = std::string("/") + kOurs;
-    for (const auto& [name, time] : fastest_) {
-      if (name.size() < suffix.size() || name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0) {
-        continue;
-      }
-      const std::string base = name.substr(0, name.size() - suffix.size());
-      const auto reference = fastest_.find(base + "/" + kKdl);
-      if (reference != fastest_.end() && reference->second > 0) {
-        std::printf("  %-40s %.3f\n", base.c_str(), time / reference->second);
-      }
-    }
-  }
-
- private:
-  std::map<std::string, double> fastest_;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -164,7 +130,7 @@ int main(int argc, char** argv) {
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
     return 1;
   }
-  RatioReporter reporter;
+  talvor::bench::RatioReporter reporter(kKdl, "ours / KDL time, Update included (below 1.0: ours is faster)");
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
   return 0;
