@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <memory>
+#include <mutex>
 #include <stdexcept>
 #include <system_error>
 #include <thread>
@@ -16,6 +17,15 @@ namespace middleware {
 namespace {
 
 constexpr const char* kParticipantFailure = "Failed to create DDS participant";
+
+// The middleware reads its default XML profiles when the first participant of
+// the process is created, without a lock of its own: two participants created
+// at once on two threads race on its profile tables. Loading them once, here,
+// before any participant exists takes the race away.
+void LoadProfilesOnce() {
+  static std::once_flag loaded;
+  std::call_once(loaded, [] { DomainParticipantFactory::get_instance()->load_profiles(); });
+}
 
 }  // namespace
 
@@ -55,6 +65,7 @@ DomainParticipant* CreateParticipant(const ParticipantSettings& settings) {
     throw std::runtime_error(kParticipantFailure);
   }
   const DomainParticipantQos qos = MakeParticipantQos(settings);
+  LoadProfilesOnce();
   DomainParticipant* participant = DomainParticipantFactory::get_instance()->create_participant(
       static_cast<fdds::DomainId_t>(settings.domain_id), qos, nullptr, fdds::StatusMask::all());
   if (participant == nullptr) {
