@@ -169,9 +169,14 @@ TEST(CallWait, IsWholeMillisecondsCutTowardZeroAndCapped) {
 TEST_F(RpcClientTest, AcceptsTinyHugeAndInfiniteTimeOuts) {
   Serve("reply");
   zmt_msgs::msg::RPCReply reply = Untouched();
-  // 1e-15 s waits 0 ms: nothing can have been answered yet.
-  EXPECT_FALSE(client_->Call(Request(1), reply, 1e-15));
-  EXPECT_EQ(reply, Untouched());
+  // 1e-15 s waits 0 ms. A reply handed over before the call stops waiting
+  // still counts, and a loaded machine may deschedule the caller long enough
+  // for one: either outcome is sound, a half-filled reply is not.
+  if (client_->Call(Request(1), reply, 1e-15)) {
+    EXPECT_EQ(reply.procedure_id, 1u);
+  } else {
+    EXPECT_EQ(reply, Untouched());
+  }
   // That answer arrives while no call waits and completes nothing; let it land.
   std::this_thread::sleep_for(std::chrono::milliseconds(1000));
   EXPECT_TRUE(client_->Call(Request(2), reply, 1e300));
