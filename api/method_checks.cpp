@@ -60,15 +60,6 @@ void MethodChecks::Replied(const TalState& state) const {
   if (state.code != OK) Fail<std::runtime_error>("No reply from the robot");
 }
 
-void MethodChecks::AllInRange(const std::vector<double>& values, const std::vector<double>& lo,
-                              const std::vector<double>& hi, std::string_view name) const {
-  for (std::size_t i = 0; i < values.size(); ++i) {
-    if (!(values[i] >= lo.at(i) && values[i] <= hi.at(i))) {
-      FailOutsideRange(name);
-    }
-  }
-}
-
 bool MethodChecks::IsOperational(zmt::OperationalStatus status) {
   return status == zmt::OperationalStatus::READY || status == zmt::OperationalStatus::IN_REDUCED_STATE;
 }

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstddef>
 #include <initializer_list>
+#include <limits>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -103,15 +104,26 @@ class MethodChecks {
   // ---- Checks of the services that change the controller's configuration
 
   /// std::invalid_argument "Input parameter [<name>] contains value outside
-  /// the valid range" unless lo[i] <= values[i] <= hi[i] for every entry
-  /// (bounds accepted; NaN fails). `lo` and `hi` hold at least values.size() entries.
-  void AllInRange(const std::vector<double>& values, const std::vector<double>& lo,
-                  const std::vector<double>& hi, std::string_view name) const;
+  /// the valid range" unless every entry i of `values` lies within [lo, hi]
+  /// at i. A bound is one number for every entry, or a vector with one per
+  /// entry (an entry that the vector lacks admits nothing). NaN fails.
+  template <class Values, class Lo, class Hi>
+  void AllInRange(const Values& values, const Lo& lo, const Hi& hi, std::string_view name) const {
+    for (std::size_t i = 0; i < values.size(); ++i) {
+      const double v = values[i];
+      if (!(v >= BoundAt(lo, i) && v <= BoundAt(hi, i))) FailOutsideRange(name);
+    }
+  }
 
   /// READY and IN_REDUCED_STATE are the operational statuses.
   static bool IsOperational(zmt::OperationalStatus status);
   /// The status's text of kOpStatusNames ("Unknown status" for a number without one).
   static std::string StatusText(zmt::OperationalStatus status);
+
+  static double BoundAt(double bound, std::size_t) { return bound; }
+  static double BoundAt(const std::vector<double>& bound, std::size_t i) {
+    return i < bound.size() ? bound[i] : std::numeric_limits<double>::quiet_NaN();
+  }
 
   static constexpr std::string_view kNotInLite = "Not available in lite instance";
   static constexpr std::string_view kNotDelivered = "Failed to deliver the request";

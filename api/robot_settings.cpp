@@ -31,23 +31,6 @@ const std::initializer_list<Mode> kJointImpedanceModes{Mode::RT_JOINT_IMPEDANCE,
 const std::initializer_list<Mode> kCartesianModes{Mode::RT_CARTESIAN_MOTION_FORCE, Mode::NRT_CARTESIAN_MOTION_FORCE,
                                                   Mode::NRT_SUPER_PRIMITIVE};
 
-// Every value within [lo(i), hi(i)], else "Input parameter [<name>] contains value outside the valid range".
-template <class Values, class Lo, class Hi>
-void ValuesInRange(const MethodChecks& check, const Values& values, Lo lo, Hi hi, std::string_view name) {
-  for (std::size_t i = 0; i < values.size(); ++i) {
-    if (!(values[i] >= lo(i) && values[i] <= hi(i))) check.FailOutsideRange(name);
-  }
-}
-
-// A bound read from a vector of the robot's limits; an index without an
-// entry admits nothing but what every bound admits (zero).
-auto Bound(const std::vector<double>& limits) {
-  return [&limits](std::size_t i) { return i < limits.size() ? limits[i] : 0.0; };
-}
-auto Fixed(double value) {
-  return [value](std::size_t) { return value; };
-}
-
 template <class Values>
 void Append(std::vector<float>& out, const Values& values) {
   for (const double v : values) out.push_back(static_cast<float>(v));
@@ -69,7 +52,7 @@ void Robot::Impl::SetJointImpedance(JointGroup group, const std::vector<double>&
   check.SizeMatchesDoF(damping.size(), info.DoF, "Z_q");
   for (std::size_t i = 0; i < info.DoF; ++i) {
     // An external axis's nominal stiffness is +infinity: any non-negative value passes the bound.
-    if (!(K_q[i] >= 0.0 && K_q[i] <= Bound(info.K_q_nom)(i))) check.FailOutsideRange("K_q");
+    if (!(K_q[i] >= 0.0 && K_q[i] <= MethodChecks::BoundAt(info.K_q_nom, i))) check.FailOutsideRange("K_q");
     if (!(damping[i] >= kMinDamping && damping[i] <= kMaxDamping)) check.FailOutsideRange("Z_q");
   }
   check.FitFloat(K_q, "K_q");
@@ -83,7 +66,7 @@ void Robot::Impl::SetMaxContactTorque(JointGroup group, const std::vector<double
   const MethodChecks check("Robot", "SetMaxContactTorque");
   check.ApplicableMode(mode(), kJointImpedanceModes);
   check.SizeMatchesDoF(max_torques.size(), info.DoF, "max_torques");
-  ValuesInRange(check, max_torques, Fixed(0.0), Bound(info.tau_max), "max_torques");
+  check.AllInRange(max_torques, 0.0, info.tau_max, "max_torques");
   check.FitFloat(max_torques, "max_torques");
   GeneralCallArgs args = GroupArgs(group);
   Append(args.float_args, max_torques);
@@ -94,7 +77,7 @@ void Robot::Impl::SetJointInertiaScale(JointGroup group, const std::vector<doubl
   const MethodChecks check("Robot", "SetJointInertiaScale");
   check.ApplicableMode(mode(), kJointImpedanceModes);
   check.SizeMatchesDoF(inertia_scales.size(), info.DoF, "inertia_scales");
-  ValuesInRange(check, inertia_scales, Fixed(kMinInertiaScale), Fixed(kMaxInertiaScale), "inertia_scales");
+  check.AllInRange(inertia_scales, kMinInertiaScale, kMaxInertiaScale, "inertia_scales");
   GeneralCallArgs args = GroupArgs(group);
   Append(args.float_args, inertia_scales);
   check.Delivered(client->operations_rpc->GeneralCall(id::ProcedureId::SET_JOINT_INERTIA_SCALE, args));
@@ -131,7 +114,7 @@ void Robot::Impl::SetNullSpacePosture(JointGroup group, const std::vector<double
   const MethodChecks check("Robot", "SetNullSpacePosture");
   check.ApplicableMode(mode(), kCartesianModes);
   check.SizeMatchesDoF(ref_positions.size(), info.DoF, "ref_positions");
-  ValuesInRange(check, ref_positions, Bound(info.q_min), Bound(info.q_max), "ref_positions");
+  check.AllInRange(ref_positions, info.q_min, info.q_max, "ref_positions");
   GeneralCallArgs args = GroupArgs(group);
   Append(args.float_args, ref_positions);
   check.Delivered(client->operations_rpc->GeneralCall(id::ProcedureId::SET_NULL_SPACE_POSTURE, args));
@@ -153,7 +136,7 @@ void Robot::Impl::SetForceControlAxis(JointGroup group, const std::array<bool, k
                                       const std::array<double, 3>& max_linear_vel) {
   const MethodChecks check("Robot", "SetForceControlAxis");
   check.ApplicableMode(mode(), kCartesianModes);
-  ValuesInRange(check, max_linear_vel, Fixed(kMinForceControlVel), Fixed(kMaxForceControlVel), "max_linear_vel");
+  check.AllInRange(max_linear_vel, kMinForceControlVel, kMaxForceControlVel, "max_linear_vel");
   GeneralCallArgs args = GroupArgs(group);
   for (const bool axis : enabled_axes) args.int_args.push_back(axis ? 1 : 0);
   Append(args.float_args, max_linear_vel);
