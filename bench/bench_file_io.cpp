@@ -105,9 +105,7 @@ BENCHMARK(WriteStaged)->Iterations(20)->Unit(benchmark::kMillisecond)->UseRealTi
 }  // namespace
 
 int main(int argc, char** argv) {
-  const std::string refusal = talvor::test_support::LoopbackRefusal();
-  if (!refusal.empty()) {
-    std::fprintf(stderr, "%s\n", refusal.c_str());
+  if (!talvor::test_support::LoopbackOnlyOrExplain()) {
     return 2;
   }
   benchmark::Initialize(&argc, argv);

@@ -41,9 +41,7 @@ double BestNsPerCall(long calls, int batches, const std::function<void()>& call)
 }  // namespace
 
 int main(int argc, char** argv) {
-  const std::string refusal = talvor::test_support::LoopbackRefusal();
-  if (!refusal.empty()) {
-    std::fprintf(stderr, "%s\n", refusal.c_str());
+  if (!talvor::test_support::LoopbackOnlyOrExplain()) {
     return 2;
   }
   if (argc != 4) {

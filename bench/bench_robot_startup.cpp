@@ -55,9 +55,7 @@ BENCHMARK_CAPTURE(StartUp, lite, true)->Iterations(5)->Unit(benchmark::kMillisec
 }  // namespace
 
 int main(int argc, char** argv) {
-  const std::string refusal = talvor::test_support::LoopbackRefusal();
-  if (!refusal.empty()) {
-    std::fprintf(stderr, "%s\n", refusal.c_str());
+  if (!talvor::test_support::LoopbackOnlyOrExplain()) {
     return 2;
   }
   benchmark::Initialize(&argc, argv);

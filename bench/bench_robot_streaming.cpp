@@ -55,9 +55,7 @@ void Fill(RtJointPositionCmd& cmd, int cycle) {
 }  // namespace
 
 int main() {
-  const std::string refusal = talvor::test_support::LoopbackRefusal();
-  if (!refusal.empty()) {
-    std::fprintf(stderr, "%s\n", refusal.c_str());
+  if (!talvor::test_support::LoopbackOnlyOrExplain()) {
     return 2;
   }
   std::setvbuf(stdout, nullptr, _IOLBF, 0);

@@ -280,9 +280,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const std::string refusal = talvor::test_support::LoopbackRefusal();
-  if (!refusal.empty()) {
-    std::fprintf(stderr, "%s\n", refusal.c_str());
+  if (!talvor::test_support::LoopbackOnlyOrExplain()) {
     return 2;
   }
   RegisterCase("RPC round trip, small request", 0);

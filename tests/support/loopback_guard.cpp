@@ -1,5 +1,7 @@
 #include "tests/support/loopback_guard.hpp"
 
+#include <cstdio>
+
 #include <net/if.h>
 
 namespace talvor {
@@ -27,6 +29,15 @@ std::string LoopbackRefusal() {
   }
   return "Refusing to open DDS participants: network interfaces other than lo are visible (" + others +
          "). Run this program through scripts/loopback-run.";
+}
+
+bool LoopbackOnlyOrExplain() {
+  const std::string refusal = LoopbackRefusal();
+  if (refusal.empty()) {
+    return true;
+  }
+  std::fprintf(stderr, "%s\n", refusal.c_str());
+  return false;
 }
 
 }  // namespace test_support

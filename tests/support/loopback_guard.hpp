@@ -15,5 +15,9 @@ std::string NonLoopbackInterfaces();
 /// Empty when only loopback is visible; otherwise the message that refuses to run.
 std::string LoopbackRefusal();
 
+/// For a program's main: true when only loopback is visible; otherwise
+/// prints the refusal on stderr and returns false (the program then exits 2).
+bool LoopbackOnlyOrExplain();
+
 }  // namespace test_support
 }  // namespace talvor
