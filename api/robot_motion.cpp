@@ -6,8 +6,12 @@
 // buffers keep their capacity, so a control loop that sends commands of one
 // shape allocates nothing after its first cycle.
 
+#include <initializer_list>
 #include <limits>
 #include <stdexcept>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 #include <spdlog/spdlog.h>
 
@@ -53,9 +57,18 @@ void ResetCartesianEntries(std::vector<CartesianCommands>& entries, std::vector<
   groups.clear();
 }
 
-}  // namespace
+// A command's joint vectors by name, checked in the shared order: all sizes
+// against the DoF first, then (after any checks of the command's own) all
+// values against the float range.
+using NamedVectors = std::initializer_list<std::pair<const std::vector<double>*, std::string_view>>;
 
-namespace {
+void SizesMatchDoF(const MethodChecks& check, std::size_t dof, NamedVectors vectors) {
+  for (const auto& [values, name] : vectors) check.SizeMatchesDoF(values->size(), dof, name);
+}
+
+void FitFloats(const MethodChecks& check, NamedVectors vectors) {
+  for (const auto& [values, name] : vectors) check.FitFloat(*values, name);
+}
 
 // The steps that every motion command shares: operational, then mode, then
 // (streams only) the timeliness warning.
@@ -80,8 +93,8 @@ void Robot::Impl::StreamJointTorque(const std::map<JointGroup, RtJointTorqueCmd>
   ResetJointEntries(joint_entries, entry_groups, cmds.size());
   std::size_t n = 0;
   for (const auto& [group, cmd] : cmds) {
-    check.SizeMatchesDoF(cmd.tau_d.size(), info.DoF, "tau_d");
-    check.FitFloat(cmd.tau_d, "tau_d");
+    SizesMatchDoF(check, info.DoF, {{&cmd.tau_d, "tau_d"}});
+    FitFloats(check, {{&cmd.tau_d, "tau_d"}});
     auto& e = joint_entries[n++];
     Narrow(cmd.tau_d, e.tau_d);
     e.disable_gravity_comp = !cmd.enable_gravity_comp;
@@ -99,12 +112,9 @@ void Robot::Impl::StreamJointPosition(const std::map<JointGroup, RtJointPosition
   ResetJointEntries(joint_entries, entry_groups, cmds.size());
   std::size_t n = 0;
   for (const auto& [group, cmd] : cmds) {
-    check.SizeMatchesDoF(cmd.q_d.size(), info.DoF, "q_d");
-    check.SizeMatchesDoF(cmd.dq_d.size(), info.DoF, "dq_d");
-    check.SizeMatchesDoF(cmd.ddq_d.size(), info.DoF, "ddq_d");
-    check.FitFloat(cmd.q_d, "q_d");
-    check.FitFloat(cmd.dq_d, "dq_d");
-    check.FitFloat(cmd.ddq_d, "ddq_d");
+    const NamedVectors vectors{{&cmd.q_d, "q_d"}, {&cmd.dq_d, "dq_d"}, {&cmd.ddq_d, "ddq_d"}};
+    SizesMatchDoF(check, info.DoF, vectors);
+    FitFloats(check, vectors);
     auto& e = joint_entries[n++];
     e.tau_d.assign(info.DoF, 0.0F);
     Narrow(cmd.q_d, e.q_d);
@@ -123,10 +133,8 @@ void Robot::Impl::SendJointPosition(const std::map<JointGroup, NrtJointPositionC
   ResetJointEntries(joint_entries, entry_groups, cmds.size());
   std::size_t n = 0;
   for (const auto& [group, cmd] : cmds) {
-    check.SizeMatchesDoF(cmd.q_d.size(), info.DoF, "q_d");
-    check.SizeMatchesDoF(cmd.dq_d.size(), info.DoF, "dq_d");
-    check.SizeMatchesDoF(cmd.dq_max.size(), info.DoF, "dq_max");
-    check.SizeMatchesDoF(cmd.ddq_max.size(), info.DoF, "ddq_max");
+    const NamedVectors vectors{{&cmd.q_d, "q_d"}, {&cmd.dq_d, "dq_d"}, {&cmd.dq_max, "dq_max"}, {&cmd.ddq_max, "ddq_max"}};
+    SizesMatchDoF(check, info.DoF, vectors);
     for (const auto* limits : {&cmd.dq_max, &cmd.ddq_max}) {
       for (const double v : *limits) {
         if (!(v >= kEpsilon)) {
@@ -134,10 +142,7 @@ void Robot::Impl::SendJointPosition(const std::map<JointGroup, NrtJointPositionC
         }
       }
     }
-    check.FitFloat(cmd.q_d, "q_d");
-    check.FitFloat(cmd.dq_d, "dq_d");
-    check.FitFloat(cmd.dq_max, "dq_max");
-    check.FitFloat(cmd.ddq_max, "ddq_max");
+    FitFloats(check, vectors);
     auto& e = joint_entries[n++];
     Narrow(cmd.q_d, e.q_d);
     Narrow(cmd.dq_d, e.dq_d);
