@@ -53,8 +53,6 @@ Robot::Impl::Impl(const std::string& robot_sn, const std::vector<std::string>& n
     check.Fail<std::logic_error>("Version of this client is incompatible with robot [" + serial_num + "]");
   }
   SyncRobotInfo(model_id, serial_num, info);
-  // From now on the stream hands out joint vectors of this robot's size only.
-  client->data_stream->expected_dof.store(info.DoF);
   if (verbose) spdlog::info("{}Initialization complete", check.prefix());
 }
 

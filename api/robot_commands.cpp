@@ -3,12 +3,16 @@
 
 #include <chrono>
 #include <cstddef>
+#include <map>
+#include <string>
+#include <utility>
 #include <stdexcept>
 #include <thread>
 
 #include <spdlog/spdlog.h>
 
 #include "api/robot_impl.hpp"
+#include "api/robot_waits.hpp"
 #include "client/zmt_client.hpp"
 #include "zmt/internal/controller_states.hpp"
 
@@ -31,6 +35,14 @@ constexpr double kRecoveryMargin = 0.18;
 constexpr float kRecoveryMaxVel = 0.18F;
 constexpr float kRecoveryMaxAcc = 0.5F;
 constexpr milliseconds kRecoveryPoll{500};
+
+// Longest wait for the controller to report the mode it switched to.
+constexpr milliseconds kModeShowTimeout{1000};
+
+std::string GroupName(JointGroup group) {
+  const auto it = kJointGroupNames.find(group);
+  return it != kJointGroupNames.end() ? it->second : std::to_string(static_cast<int>(group));
+}
 
 const std::string& CtrlModeName(int mode) { return tal::ExtCtrlModeName(static_cast<tal::ExtCtrlMode>(mode)); }
 
@@ -71,10 +83,12 @@ void Robot::Impl::SwitchMode(Mode target) {
   if (!lite) check.Operational<std::logic_error>(operational_status(check));
 
   const Mode current = mode();
+  bool switched = false;
   if (current != Mode::IDLE) {
     if (current == Mode::UNKNOWN) check.Fail<std::logic_error>("Robot is in an unknown control mode");
     check.Delivered(client->operations_rpc->SwitchCtrlMode(tal::ExtCtrlMode::IDLE),
                     "Failed to switch control mode to IDLE");
+    switched = true;
     // A lite instance has no stream to watch the robot stop.
     if (!lite) {
       std::this_thread::sleep_for(milliseconds(kStopPollMs));
@@ -89,11 +103,30 @@ void Robot::Impl::SwitchMode(Mode target) {
   if (target != Mode::IDLE) {
     check.Delivered(client->operations_rpc->SwitchCtrlMode(static_cast<tal::ExtCtrlMode>(m)),
                     "Failed to switch control mode to [" + CtrlModeName(m) + "]");
+    switched = true;
   }
+  // The controller accepts a switch before its state samples show it; the
+  // commands of the new mode test the reported mode, so wait until it shows.
+  if (switched) AwaitSwitchedMode(target, check);
 
   sequence_num = 0;
   if (!lite) MotionCommands(check).Clear();
   if (verbose) spdlog::info("[talvor::zmt::Robot] Control mode switched to [{}]", CtrlModeName(m));
+}
+
+void Robot::Impl::AwaitSwitchedMode(Mode target, const zmt_impl::MethodChecks& check) const {
+  const std::string name = CtrlModeName(static_cast<int>(target));
+  const auto health = [&] {
+    // A lite instance has no connection monitor: it waits for the mode alone.
+    if (!lite && !connected()) {
+      check.Fail<std::runtime_error>("Connection to the robot was lost while waiting for control mode [" + name +
+                                     "]");
+    }
+  };
+  if (!zmt_impl::AwaitReportedMode([this] { return mode(); }, target, kModeShowTimeout, health)) {
+    spdlog::warn("{}Robot did not report control mode [{}] within {} ms of the switch", check.prefix(), name,
+                 kModeShowTimeout.count());
+  }
 }
 
 bool Robot::Impl::ClearFault(unsigned int timeout_sec) {
@@ -114,19 +147,23 @@ void Robot::Impl::RunAutoRecovery() {
     spdlog::debug("{}Robot system is not in recovery state, nothing to be done", check.prefix());
     return;
   }
+  // Refused before the switch when the robot's data cannot drive the command.
+  CheckRecoveryStates(states(check), check);
   check.Delivered(client->operations_rpc->SwitchCtrlMode(tal::ExtCtrlMode::AUTO_RECOVERY),
                   "Failed to enter automatic recovery mode");
 
   std::vector<zmt_msgs::msg::JointCommands> joint_commands;
   std::vector<std::uint16_t> joint_groups;
   const std::size_t dof = info.DoF;
-  for (const auto& [group, s] : states(check)) {
-    std::vector<float> target(s.q.size());
-    for (std::size_t i = 0; i < s.q.size(); ++i) {
+  const auto measured = states(check);
+  CheckRecoveryStates(measured, check);
+  for (const auto& [group, s] : measured) {
+    std::vector<float> target(dof);
+    for (std::size_t i = 0; i < dof; ++i) {
       double q = s.q[i];
-      if (i < info.q_max.size() && q > info.q_max[i]) {
+      if (q > info.q_max[i]) {
         q = info.q_max[i] - kRecoveryMargin;
-      } else if (i < info.q_min.size() && q < info.q_min[i]) {
+      } else if (q < info.q_min[i]) {
         q = info.q_min[i] + kRecoveryMargin;
       }
       target[i] = static_cast<float>(q);
@@ -148,12 +185,33 @@ void Robot::Impl::RunAutoRecovery() {
   check.Delivered(commands.Publish(), "Failed to send the recovery motion command");
   if (verbose) spdlog::info("{}Automatic recovery in progress ...", check.prefix());
 
+  // Complete only when every group reports velocities that show it at rest.
   for (;;) {
     std::this_thread::sleep_for(kRecoveryPoll);
-    if (all_stopped(check)) break;
+    const auto now = states(check);
+    CheckRecoveryStates(now, check);
+    bool all_still = true;
+    for (const auto& entry : now) all_still = all_still && Stopped(entry.second);
+    if (all_still) break;
     if (!connected()) check.Fail<std::runtime_error>("Connection to the robot was lost during automatic recovery");
   }
   if (verbose) spdlog::info("{}Automatic recovery complete, please reboot the robot", check.prefix());
+}
+
+void Robot::Impl::CheckRecoveryStates(const std::map<JointGroup, RobotStates>& measured,
+                                      const zmt_impl::MethodChecks& check) const {
+  if (measured.empty()) check.Fail<std::runtime_error>("The robot reports no joint group to recover");
+  const std::size_t dof = info.DoF;
+  for (const auto& [group, s] : measured) {
+    const std::pair<const char*, std::size_t> vectors[] = {{"q", s.q.size()}, {"dtheta", s.dtheta.size()}};
+    for (const auto& [name, size] : vectors) {
+      if (size != dof) {
+        check.Fail<std::runtime_error>(fmt::format(
+            "Joint vector [{}] of group [{}] holds {} values, the recovery command needs {}", name,
+            GroupName(group), size, dof));
+      }
+    }
+  }
 }
 
 void Robot::Impl::SetTimelinessFailureLimit(double percentage) {

@@ -76,6 +76,16 @@ class Robot::Impl {
   bool ClearFault(unsigned int timeout_sec);
   void RunAutoRecovery();
   void SetTimelinessFailureLimit(double percentage);
+  /// Waits (bounded) until the controller reports `target` after a switch;
+  /// warns when it does not, throws when a full instance loses its connection.
+  void AwaitSwitchedMode(Mode target, const zmt_impl::MethodChecks& check) const;
+  /// std::runtime_error unless `measured` holds a group and every group's
+  /// link positions and motor velocities have DoF values, as recovery needs.
+  void CheckRecoveryStates(const std::map<JointGroup, RobotStates>& measured,
+                           const zmt_impl::MethodChecks& check) const;
+  /// Whether one group stands still: every motor velocity finite and at most
+  /// the threshold in magnitude (an empty vector counts as still).
+  static bool Stopped(const RobotStates& s);
 
   // Plans, primitives and global variables.
   void ExecutePlan(unsigned int index, bool continue_exec, bool block_until_started);

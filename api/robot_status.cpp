@@ -78,12 +78,17 @@ std::vector<JointGroup> Robot::Impl::groups(const zmt_impl::MethodChecks& check)
 
 std::map<JointGroup, bool> Robot::Impl::stopped(const zmt_impl::MethodChecks& check) const {
   std::map<JointGroup, bool> result;
-  for (const auto& [group, s] : states(check)) {
-    bool still = true;
-    for (const double v : s.dtheta) still = still && !(std::abs(v) > kStoppedVelocity);
-    result.emplace(group, still);
-  }
+  for (const auto& [group, s] : states(check)) result.emplace(group, Stopped(s));
   return result;
+}
+
+bool Robot::Impl::Stopped(const RobotStates& s) {
+  // A velocity that is not a number (NaN, infinite) cannot show the joint at
+  // rest: only a finite magnitude up to the threshold counts as still.
+  for (const double v : s.dtheta) {
+    if (!(std::abs(v) <= kStoppedVelocity)) return false;
+  }
+  return true;
 }
 
 bool Robot::Impl::all_stopped(const zmt_impl::MethodChecks& check) const {

@@ -5,13 +5,19 @@
 
 namespace talvor::zmt_impl {
 
-bool AwaitReportedMode(const zmt::Robot& robot, zmt::Mode mode, std::chrono::milliseconds timeout) {
+bool AwaitReportedMode(const std::function<zmt::Mode()>& reported, zmt::Mode mode, std::chrono::milliseconds timeout,
+                       const std::function<void()>& health) {
   const auto end = std::chrono::steady_clock::now() + timeout;
-  while (robot.mode() != mode) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  for (;;) {
+    if (health) health();
+    if (reported() == mode) return true;
+    if (std::chrono::steady_clock::now() >= end) return false;
+    std::this_thread::sleep_for(kModePoll);
   }
-  return true;
+}
+
+bool AwaitReportedMode(const zmt::Robot& robot, zmt::Mode mode, std::chrono::milliseconds timeout) {
+  return AwaitReportedMode([&robot] { return robot.mode(); }, mode, timeout);
 }
 
 void CheckCalibrationHealth(const zmt::Robot& robot, const MethodChecks& check) {

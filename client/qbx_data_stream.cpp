@@ -41,26 +41,6 @@ void Widen(const std::array<float, N>& in, std::array<double, N>& out) {
 
 void Widen(const std::vector<float>& in, std::vector<double>& out) { out.assign(in.begin(), in.end()); }
 
-// The joint vectors that RobotStates carries, all of one length: the
-// expected DoF when it is set, else the length of the first.
-bool JointVectorsFit(const BasicJointData& data, std::size_t expected_dof, int group) {
-  const std::vector<float>* vectors[] = {&data.link_position, &data.motor_position, &data.link_velocity,
-                                         &data.motor_velocity, &data.torque,        &data.torque_dot,
-                                         &data.torque_ext,     &data.torque_interact, &data.torque_des,
-                                         &data.temperature};
-  const std::size_t expected = expected_dof != 0 ? expected_dof : data.link_position.size();
-  for (const std::vector<float>* v : vectors) {
-    if (v->size() != expected) {
-      spdlog::error(
-          "[talvor::zmt::Robot] The received data has invalid joint vector sizes: group [{}] holds a vector of {} "
-          "values, expected {}",
-          group, v->size(), expected);
-      return false;
-    }
-  }
-  return true;
-}
-
 template <class Member>
 std::map<int, std::vector<float>> ContactMap(const AllBasicStreamData& sample, Member member) {
   const std::vector<int> groups = ValidGroups(sample);
@@ -102,7 +82,6 @@ std::vector<int> QBXDataStream::GetJointGroups() const {
 }
 
 std::map<int, zmt::RobotStates> QBXDataStream::GetRobotStates() const {
-  const std::size_t dof = expected_dof.load();
   std::map<int, zmt::RobotStates> out;
   std::lock_guard<std::mutex> lock(mutex);
   const std::vector<int> groups = ValidGroups(snapshot);
@@ -112,11 +91,6 @@ std::map<int, zmt::RobotStates> QBXDataStream::GetRobotStates() const {
         "{}, expected number of joint groups is {}",
         snapshot.joint_data.size(), snapshot.cartesian_data.size(), groups.size());
     return {};
-  }
-  for (std::size_t i = 0; i < groups.size(); ++i) {
-    if (!JointVectorsFit(snapshot.joint_data[i], dof, groups[i])) {
-      return {};
-    }
   }
   for (std::size_t i = 0; i < groups.size(); ++i) {
     const BasicJointData& joints = snapshot.joint_data[i];

@@ -3,7 +3,6 @@
 // state queries answered from it.
 
 #include <array>
-#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <map>
@@ -41,8 +40,9 @@ class QBXDataStream {
 
   /// Joint groups of the snapshot; empty when one is not 2, 3 or 4.
   std::vector<int> GetJointGroups() const;
-  /// RobotStates of each group; empty on mismatched counts or on joint
-  /// vectors whose length differs from the expected DoF (when set).
+  /// RobotStates of each group; empty on mismatched counts. The joint
+  /// vectors keep the lengths the sample gives them: a reader that indexes
+  /// them by joint checks each vector's size itself.
   std::map<int, zmt::RobotStates> GetRobotStates() const;
   /// Fills tcp_wrench and raw_tcp_wrench from their local values and tcp_pose.
   static void SetExtWrenchInWorld(zmt::RobotStates& states);
@@ -58,12 +58,6 @@ class QBXDataStream {
   std::map<int, std::vector<float>> GetMultiContactForces() const;
   /// link_contact_pos of each group.
   std::map<int, std::vector<float>> GetMultiContactPositions() const;
-
-  /// Joint count that every joint vector of a group must have before a
-  /// reader hands it out; 0 (the default) checks only that the vectors of
-  /// one group agree. The Robot sets it to its DoF once the robot
-  /// information is known.
-  std::atomic<std::size_t> expected_dof{0};
 
   talvor_qbx_msgs::msg::AllBasicStreamData message;   ///< receive buffer (listener thread only)
   talvor_qbx_msgs::msg::AllBasicStreamData snapshot;  ///< the latest sample, under `mutex`

@@ -310,30 +310,23 @@ def test_accepted_argument_forms(robot):
 
 # ---- Mode switches (state changes last, in file order)
 
-def wait_for_mode(robot, mode, limit_s=2.0):
-    end = time.monotonic() + limit_s
-    while robot.mode() != mode and time.monotonic() < end:
-        time.sleep(0.01)
-    return robot.mode()
-
-
 def test_enable_then_switch_modes(robot):
+    # SwitchMode returns once the controller reports the new mode.
     robot.Enable()
     robot.SwitchMode(zmt.Mode.NRT_JOINT_POSITION)
-    assert wait_for_mode(robot, zmt.Mode.NRT_JOINT_POSITION) == zmt.Mode.NRT_JOINT_POSITION
+    assert robot.mode() == zmt.Mode.NRT_JOINT_POSITION
     robot.Stop()
-    assert wait_for_mode(robot, zmt.Mode.IDLE) == zmt.Mode.IDLE
+    assert robot.mode() == zmt.Mode.IDLE
 
 
 def test_mode_without_a_member(robot):
     robot.SwitchMode(zmt.Mode(2))
-    mode = wait_for_mode(robot, zmt.Mode(2))
+    mode = robot.mode()
     try:
         assert type(mode) is zmt.Mode and int(mode) == 2 and mode.name == "???"
-        assert robot.mode() != zmt.Mode.IDLE
     finally:
         robot.Stop()
-    assert wait_for_mode(robot, zmt.Mode.IDLE) == zmt.Mode.IDLE
+    assert robot.mode() == zmt.Mode.IDLE
 
 
 def test_calls_hold_the_interpreter_lock(robot):

@@ -3,7 +3,6 @@ settings and digital outputs against the session's simulated controller: what
 each control mode accepts, the native refusals with their texts, and the
 arguments that match no declaration."""
 
-import time
 import types
 from collections import OrderedDict
 
@@ -22,11 +21,10 @@ def cart_cmd():
     return zmt.NrtCartesianCmd([0.4, 0.0, 0.5, 1.0, 0.0, 0.0, 0.0])
 
 
-def switch(robot, mode, limit_s=2.0):
+def switch(robot, mode):
+    """SwitchMode returns once the controller reports the new mode, so a
+    command of that mode may follow at once."""
     robot.SwitchMode(mode)
-    end = time.monotonic() + limit_s
-    while robot.mode() != mode and time.monotonic() < end:
-        time.sleep(0.01)
     assert robot.mode() == mode
 
 

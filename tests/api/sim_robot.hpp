@@ -46,8 +46,19 @@ inline void ExpectThrow(const std::function<void()>& call, const std::type_info&
 /// The private state of a robot.
 inline zmt::Robot::Impl& ImplOf(zmt::Robot& robot) { return zmt_impl::RobotAccess::Of(robot); }
 
+/// The stream sample's bytes on the wire but its server time, which the sim
+/// stamps each tick: equal samples give equal bytes, NaN values included.
+inline std::vector<std::uint8_t> SampleBytes(talvor_qbx_msgs::msg::AllBasicStreamData sample) {
+  sample.server_time = {};
+  talvor_qbx_msgs::msg::AllBasicStreamDataPubSubType type;
+  const auto representation = eprosima::fastdds::dds::XCDR_DATA_REPRESENTATION;
+  typesupport::SerializedPayload payload(type.calculate_serialized_size(&sample, representation));
+  if (!type.serialize(&sample, payload, representation)) return {};
+  return {payload.data, payload.data + payload.length};
+}
+
 /// Changes the sim's stream sample and waits until `robot` has received it
-/// (the whole sample but the server time, which the sim stamps each tick).
+/// (the whole sample but the server time).
 inline bool EditStreamAndWait(sim::SimController& sim, zmt::Robot& robot,
                               const std::function<void(talvor_qbx_msgs::msg::AllBasicStreamData&)>& change) {
   talvor_qbx_msgs::msg::AllBasicStreamData expected;
@@ -55,13 +66,15 @@ inline bool EditStreamAndWait(sim::SimController& sim, zmt::Robot& robot,
     change(s);
     expected = s;
   });
-  expected.server_time = {};
+  const auto expected_bytes = SampleBytes(expected);
   auto& stream = *ImplOf(robot).client->data_stream;
   return WaitUntil([&] {
-    const std::lock_guard<std::mutex> lock(stream.mutex);
-    auto seen = stream.snapshot;
-    seen.server_time = {};
-    return seen == expected;
+    talvor_qbx_msgs::msg::AllBasicStreamData seen;
+    {
+      const std::lock_guard<std::mutex> lock(stream.mutex);
+      seen = stream.snapshot;
+    }
+    return SampleBytes(seen) == expected_bytes;
   });
 }
 

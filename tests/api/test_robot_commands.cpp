@@ -8,6 +8,7 @@
 #include <functional>
 #include <future>
 #include <limits>
+#include <map>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -18,6 +19,7 @@
 
 #include "client/procedure_id.hpp"
 #include "tests/api/sim_robot.hpp"
+#include "tests/support/captured_log.hpp"
 #include "zmt/constants.hpp"
 #include "zmt/robot.hpp"
 
@@ -25,6 +27,7 @@ namespace {
 
 using talvor::sim::ProductAction;
 using talvor::sim::SimController;
+using talvor::test_support::CapturedLog;
 using talvor::test_support::EditStreamAndWait;
 using talvor::test_support::ExpectThrow;
 using talvor::test_support::FirstIntArgs;
@@ -58,6 +61,7 @@ Station Start(const std::string& serial, std::size_t dof, bool lite) {
 class RobotCommands : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
+    CapturedLog::Get();  // the logger is set up before any robot's threads log
     // Four start-ups at once: each mostly waits.
     auto arvel = std::async(std::launch::async, Start, "Arvel4-401", 7, false);
     auto medical = std::async(std::launch::async, Start, "Arvel4M-402", 7, false);
@@ -282,14 +286,200 @@ TEST_F(RobotCommands, SwitchModeFailuresNameTheStep) {
   EXPECT_EQ(impl.sequence_num, 9u);
 }
 
-TEST_F(RobotCommands, SwitchModeWaitsAtMost700MsForAMovingRobot) {
-  SetMode(*arvel_, 6);
-  Publish(*arvel_, [](Stream& s) { s.joint_data[0].motor_velocity[0] = 1.0F; });
+// ---- Stand-still and the commands that rely on it, over joint vectors of
+// ---- any length: the robot's data is used as it arrives, never dropped.
+
+// The healthy sample with every joint vector of ARM_1 `length` long, the
+// motor velocities all `velocity` and the safety board in `board`.
+std::function<void(Stream&)> JointVectors(std::size_t length, float velocity, std::int16_t board = 12) {
+  return [=](Stream& s) {
+    auto& j = s.joint_data[0];
+    for (auto* v : {&j.link_position, &j.motor_position, &j.link_velocity, &j.torque, &j.torque_dot, &j.torque_ext,
+                    &j.torque_interact, &j.torque_des, &j.temperature}) {
+      v->resize(length, 0.1F);
+    }
+    j.motor_velocity.assign(length, velocity);
+    s.system_status.safety_state = board;
+  };
+}
+
+// The stop wait that a switch from NRT_JOINT_POSITION to NRT_PLAN_EXECUTION
+// reported in its debug line, and the time between the controller's receipt
+// of the switch to IDLE and of the switch to the target.
+struct StopWait {
+  std::vector<std::string> lines;
+  std::chrono::steady_clock::duration span{};
+};
+
+StopWait SwitchThroughIdle(Station& s) {
+  s.sim->SetMode(tal::ExtCtrlMode::NRT_JOINT_POSITION);
+  EXPECT_TRUE(WaitUntil([&] { return s.robot->mode() == Mode::NRT_JOINT_POSITION; }));
+  s.sim->ClearRecords();
+  CapturedLog::Get().Clear();
+  s.robot->SwitchMode(Mode::NRT_PLAN_EXECUTION);
+  StopWait result;
+  for (const auto& line : CapturedLog::Get().At(spdlog::level::debug)) {
+    if (line.find("decelerate") != std::string::npos) result.lines.push_back(line);
+  }
+  const auto switches = s.sim->Requests(id::SWITCH_CTRL_MODE);
+  EXPECT_EQ(FirstIntArgs(switches), (std::vector<int>{1, 7}));
+  if (switches.size() == 2) result.span = switches[1].time - switches[0].time;
+  return result;
+}
+
+std::string StopLine(int ms) {
+  return "[talvor::zmt::Robot] Time taken to decelerate and stop the robot: " + std::to_string(ms) + " ms";
+}
+
+TEST_F(RobotCommands, StandStillFollowsTheVelocitiesWhateverTheVectorLength) {
+  Station& s = *medical_;  // brakes are a medical robot's; its DoF is 7
+  const std::size_t dof = s.robot->info().DoF;
+  for (const std::size_t length : {std::size_t{0}, std::size_t{1}, dof - 1, dof, dof + 2}) {
+    for (const bool moving : {false, true}) {
+      SCOPED_TRACE(std::to_string(length) + (moving ? " values, moving" : " values, standing"));
+      // Without a velocity nothing shows motion: an empty vector stands.
+      const bool still = !moving || length == 0;
+      Publish(s, JointVectors(length, moving ? 0.5F : 0.0F));
+      CapturedLog::Get().Clear();
+      for (int i = 0; i < 20; ++i) {  // repeated queries of one sample
+        const auto states = s.robot->states();
+        ASSERT_EQ(states.size(), 1u);
+        EXPECT_EQ(states.at(JointGroup::ARM_1).q.size(), length);
+        EXPECT_EQ(states.at(JointGroup::ARM_1).dtheta.size(), length);
+        EXPECT_EQ(s.robot->stopped(), (std::map<JointGroup, bool>{{JointGroup::ARM_1, still}}));
+        EXPECT_EQ(s.robot->all_stopped(), still);
+      }
+      EXPECT_EQ(CapturedLog::Get().At(spdlog::level::err), std::vector<std::string>{});
+
+      // Brakes engage only on a group at rest.
+      if (still) {
+        s.robot->Brake(true, {JointGroup::ARM_1});
+        const auto brakes = s.sim->Requests(id::BRAKE);
+        ASSERT_EQ(brakes.size(), 1u);
+        EXPECT_EQ(brakes[0].request.joint_groups, std::vector<std::uint16_t>{3});
+      } else {
+        ExpectThrow([&] { s.robot->Brake(true, {JointGroup::ARM_1}); }, typeid(std::logic_error),
+                    "[talvor::zmt::Robot::Brake] The specified joint group(s) are not fully stopped");
+        EXPECT_TRUE(s.sim->Requests().empty());
+      }
+
+      // A switch out of a moving mode waits for the robot to stand, at most
+      // 700 ms (the margin above it absorbs a busy machine).
+      const StopWait wait = SwitchThroughIdle(s);
+      EXPECT_EQ(wait.lines, std::vector<std::string>{StopLine(still ? 10 : 700)});
+      if (still) {
+        EXPECT_LT(wait.span, std::chrono::milliseconds(700));
+      } else {
+        EXPECT_GE(wait.span, std::chrono::milliseconds(700));
+        EXPECT_LT(wait.span, std::chrono::milliseconds(1300));
+      }
+
+      // Recovery drives every joint: it refuses data of another length
+      // before anything reaches the controller.
+      if (length != dof) {
+        Publish(s, JointVectors(length, moving ? 0.5F : 0.0F, 9));
+        s.sim->ClearRecords();
+        ExpectThrow([&] { s.robot->RunAutoRecovery(); }, typeid(std::runtime_error),
+                    "[talvor::zmt::Robot::RunAutoRecovery] Joint vector [q] of group [ARM_1] holds " +
+                        std::to_string(length) + " values, the recovery command needs " + std::to_string(dof));
+        EXPECT_TRUE(s.sim->Requests().empty());
+        EXPECT_TRUE(s.sim->MotionSamples().empty());
+      }
+      s.sim->SetMode(tal::ExtCtrlMode::IDLE);
+      ASSERT_TRUE(WaitUntil([&] { return s.robot->mode() == Mode::IDLE; }));
+      s.sim->ClearRecords();
+    }
+  }
+}
+
+TEST_F(RobotCommands, SwitchModeWaitEndsWhenTheRobotComesToRest) {
+  Station& s = *arvel_;
+  Publish(s, JointVectors(7, 0.5F));
+  s.sim->SetMode(tal::ExtCtrlMode::NRT_JOINT_POSITION);
+  ASSERT_TRUE(WaitUntil([&] { return s.robot->mode() == Mode::NRT_JOINT_POSITION; }));
+  // The controller brings the robot to rest as it switches to IDLE.
+  const auto idle = s.sim->Handler(id::SWITCH_CTRL_MODE);
+  s.sim->SetHandler(id::SWITCH_CTRL_MODE, [idle](SimController& sim, const auto& request, auto& reply) {
+    idle(sim, request, reply);
+    sim.EditStream([](Stream& sample) { sample.joint_data[0].motor_velocity.assign(7, 0.0F); });
+  });
+  s.sim->ClearRecords();
+  CapturedLog::Get().Clear();
+  s.robot->SwitchMode(Mode::NRT_PLAN_EXECUTION);
+  s.sim->SetHandler(id::SWITCH_CTRL_MODE, idle);
+  const auto switches = s.sim->Requests(id::SWITCH_CTRL_MODE);
+  ASSERT_EQ(FirstIntArgs(switches), (std::vector<int>{1, 7}));
+  EXPECT_LT(switches[1].time - switches[0].time, std::chrono::milliseconds(700));
+  EXPECT_EQ(CapturedLog::Get().Count(spdlog::level::debug, StopLine(700)), 0u);
+}
+
+TEST_F(RobotCommands, RunAutoRecoveryRefusesWithoutAJointGroup) {
+  Publish(*arvel_, [](Stream& s) {
+    s.system_status.safety_state = 9;
+    s.joint_groups.clear();
+    s.joint_data.clear();
+    s.cartesian_data.clear();
+  });
+  ExpectThrow([] { arvel_->robot->RunAutoRecovery(); }, typeid(std::runtime_error),
+              "[talvor::zmt::Robot::RunAutoRecovery] The robot reports no joint group to recover");
+  EXPECT_TRUE(arvel_->sim->Requests().empty());
+  EXPECT_TRUE(arvel_->sim->MotionSamples().empty());
+}
+
+// ---- SwitchMode returns once the controller reports the new mode
+
+TEST_F(RobotCommands, ACommandOfTheNewModeFollowsTheSwitchAtOnce) {
+  Station& s = *arvel_;
+  talvor::zmt::RtJointPositionCmd stream_cmd;
+  stream_cmd.q_d = stream_cmd.dq_d = stream_cmd.ddq_d = std::vector<double>(7, 0.0);
+  talvor::zmt::NrtJointPositionCmd target_cmd;
+  target_cmd.q_d = target_cmd.dq_d = std::vector<double>(7, 0.0);
+  target_cmd.dq_max = target_cmd.ddq_max = std::vector<double>(7, 1.0);
+  for (const double rate : {250.0, 1000.0}) {
+    SCOPED_TRACE(rate);
+    s.sim->SetRate(rate);
+    for (int i = 0; i < 50; ++i) {
+      SCOPED_TRACE(i);
+      s.robot->SwitchMode(Mode::RT_JOINT_POSITION);
+      ASSERT_NO_THROW(s.robot->StreamJointPosition({{JointGroup::ARM_1, stream_cmd}}));
+      s.robot->SwitchMode(Mode::NRT_JOINT_POSITION);
+      ASSERT_NO_THROW(s.robot->SendJointPosition({{JointGroup::ARM_1, target_cmd}}));
+    }
+  }
+  s.sim->SetRate(250.0);
+}
+
+TEST_F(RobotCommands, SwitchModeGivesUpWaitingForAModeThatNeverShows) {
+  Station& s = *arvel_;
+  // A controller that accepts every switch and keeps reporting IDLE.
+  const auto handler = s.sim->Handler(id::SWITCH_CTRL_MODE);
+  s.sim->SetHandler(id::SWITCH_CTRL_MODE, [](SimController&, const auto&, auto&) {});
+  ImplOf(*s.robot).sequence_num = 5;
+  CapturedLog::Get().Clear();
   const auto start = std::chrono::steady_clock::now();
-  arvel_->robot->SwitchMode(Mode::IDLE);
-  const auto waited = std::chrono::steady_clock::now() - start;
-  EXPECT_GE(waited, std::chrono::milliseconds(700));
-  EXPECT_EQ(FirstIntArgs(arvel_->sim->Requests()), std::vector<int>{1});
+  s.robot->SwitchMode(Mode::NRT_PLAN_EXECUTION);
+  const auto took = std::chrono::steady_clock::now() - start;
+  EXPECT_GE(took, std::chrono::milliseconds(1000));
+  EXPECT_LT(took, std::chrono::milliseconds(3000));
+  EXPECT_EQ(CapturedLog::Get().At(spdlog::level::warn),
+            std::vector<std::string>{"[talvor::zmt::Robot::SwitchMode] Robot did not report control mode "
+                                     "[NRT_PLAN_EXECUTION] within 1000 ms of the switch"});
+  EXPECT_EQ(ImplOf(*s.robot).sequence_num, 0u);  // the switch itself was accepted
+
+  // Without a connection there is nothing to wait for.
+  s.sim->PauseStreams();
+  ASSERT_TRUE(WaitUntil([&] { return !s.robot->connected(); }));
+  ExpectThrow([&] { s.robot->SwitchMode(Mode::NRT_PLAN_EXECUTION); }, typeid(std::runtime_error),
+              "[talvor::zmt::Robot::SwitchMode] Connection to the robot was lost while waiting for control mode "
+              "[NRT_PLAN_EXECUTION]");
+  s.sim->ResumeStreams();
+  s.sim->SetHandler(id::SWITCH_CTRL_MODE, handler);
+  ASSERT_TRUE(WaitUntil([&] { return s.robot->connected(); }));
+
+  // Switching to IDLE from IDLE asks nothing and waits for nothing.
+  s.sim->ClearRecords();
+  s.robot->SwitchMode(Mode::IDLE);
+  EXPECT_TRUE(s.sim->Requests().empty());
 }
 
 // ---- ClearFault (the one-second waits of this command run here only)

@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <map>
 #include <memory>
 #include <string>
@@ -144,6 +145,11 @@ TEST_F(RobotStatus, StoppedWhenNoMotorVelocityExceedsTheThreshold) {
        true},
       {"just above", {3}, {with(2, 0.0171F)}, {{JointGroup::ARM_1, false}}, false},
       {"just above, negative", {3}, {with(6, -0.0171F)}, {{JointGroup::ARM_1, false}}, false},
+      // A velocity that is not a number cannot show a joint at rest.
+      {"NaN", {3}, {with(4, std::numeric_limits<float>::quiet_NaN())}, {{JointGroup::ARM_1, false}}, false},
+      {"infinite", {3}, {with(1, -std::numeric_limits<float>::infinity())}, {{JointGroup::ARM_1, false}}, false},
+      {"fewer velocities than joints", {3}, {{0.0F, 0.0F}}, {{JointGroup::ARM_1, true}}, true},
+      {"no velocity at all", {3}, {{}}, {{JointGroup::ARM_1, true}}, true},
       {"one of two arms moving", {3, 4}, {still, with(0, 1.0F)},
        {{JointGroup::ARM_1, true}, {JointGroup::ARM_2, false}}, false},
       {"no group", {}, {}, {}, true},

@@ -1,6 +1,6 @@
 #pragma once
 // Shared by the client-core tests: a simulated controller and a client on
-// loopback, each program's serial number its own, and a log sink that the
+// loopback, each program's serial number its own, and the log that the
 // tests read.
 
 #include <unistd.h>
@@ -12,11 +12,9 @@
 #include <utility>
 #include <vector>
 
-#include <spdlog/sinks/base_sink.h>
-#include <spdlog/spdlog.h>
-
 #include "client/zmt_client.hpp"
 #include "sim/sim_controller.hpp"
+#include "tests/support/captured_log.hpp"
 #include "tests/support/dds_wait.hpp"
 
 namespace talvor::client_test {
@@ -45,51 +43,7 @@ inline std::unique_ptr<zmt_impl::ZMTClient> MakeClient(const std::string& serial
   return client;
 }
 
-/// Log lines of the process, with their level. Installed once as the default
-/// logger's only sink (the default logger is never replaced while threads log).
-class CapturedLog : public spdlog::sinks::base_sink<std::mutex> {
- public:
-  /// The one instance; installs it on first use.
-  static CapturedLog& Get() {
-    static std::shared_ptr<CapturedLog> sink = [] {
-      auto created = std::make_shared<CapturedLog>();
-      auto logger = std::make_shared<spdlog::logger>("captured", created);
-      logger->set_level(spdlog::level::debug);
-      spdlog::set_default_logger(logger);
-      return created;
-    }();
-    return *sink;
-  }
-
-  /// Lines so far (the message only).
-  std::vector<std::pair<spdlog::level::level_enum, std::string>> Lines() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return lines_;
-  }
-  /// How many lines equal `text` (at `level`).
-  std::size_t Count(spdlog::level::level_enum level, const std::string& text) {
-    std::size_t n = 0;
-    for (const auto& line : Lines()) {
-      n += line.first == level && line.second == text ? 1 : 0;
-    }
-    return n;
-  }
-  /// Forgets every line.
-  void Clear() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    lines_.clear();
-  }
-
- protected:
-  void sink_it_(const spdlog::details::log_msg& msg) override {
-    lines_.emplace_back(msg.level, std::string(msg.payload.data(), msg.payload.size()));
-  }
-  void flush_() override {}
-
- private:
-  std::vector<std::pair<spdlog::level::level_enum, std::string>> lines_;
-};
-
+using test_support::CapturedLog;
 using test_support::WaitUntil;
 
 /// Seconds since `start`.

@@ -189,7 +189,6 @@ class StreamSample : public ClientConnection {
   }
   void TearDown() override {
     sim_->EditStream([this](auto& s) { s = saved_; });
-    client_->data_stream->expected_dof.store(0);
   }
   // Publishes `change` of the sample, marked by a system state of its own.
   void Publish(std::uint16_t mark, const std::function<void(talvor_qbx_msgs::msg::AllBasicStreamData&)>& change) {
@@ -239,7 +238,6 @@ TEST_F(StreamSample, ValuesAndWorldWrenchOfOneGroup) {
 struct MalformedCase {
   const char* name;
   std::function<void(talvor_qbx_msgs::msg::AllBasicStreamData&)> change;
-  std::size_t expected_dof;
   std::vector<std::string> lines;  // error lines of one GetRobotStates call
   bool groups_empty;
 };
@@ -252,7 +250,6 @@ TEST_P(MalformedSample, GivesAnEmptyResultAndItsErrorLines) {
   const MalformedCase& c = GetParam();
   static std::uint16_t mark = 100;  // every case's sample marked apart
   Publish(++mark, c.change);
-  client_->data_stream->expected_dof.store(c.expected_dof);
   EXPECT_TRUE(client_->data_stream->GetRobotStates().empty());
   std::vector<std::string> errors;
   for (const auto& line : CapturedLog::Get().Lines()) {
@@ -272,37 +269,37 @@ INSTANTIATE_TEST_SUITE_P(
                         s.joint_groups = {2, 3};
                         s.joint_data.push_back(s.joint_data[0]);
                       },
-                      0,
                       {"[talvor::zmt::Robot] The received data has mismatched sizes: joint_data size is 2, "
                        "cartesian_data size is 1, expected number of joint groups is 2"},
                       false},
         MalformedCase{"group 5",
                       [](auto& s) { s.joint_groups = {5}; },
-                      0,
                       {"[talvor::zmt::Robot] The received data contains invalid joint group index [5]",
                        "[talvor::zmt::Robot] The received data has mismatched sizes: joint_data size is 1, "
                        "cartesian_data size is 1, expected number of joint groups is 0"},
-                      true},
-        MalformedCase{"six joints on a seven-joint robot",
-                      [](auto& s) {
-                        for (auto* v : {&s.joint_data[0].link_position, &s.joint_data[0].motor_position,
-                                        &s.joint_data[0].link_velocity, &s.joint_data[0].motor_velocity,
-                                        &s.joint_data[0].torque, &s.joint_data[0].torque_dot,
-                                        &s.joint_data[0].torque_ext, &s.joint_data[0].torque_interact,
-                                        &s.joint_data[0].torque_des, &s.joint_data[0].temperature}) {
-                          v->resize(6);
-                        }
-                      },
-                      7,
-                      {"[talvor::zmt::Robot] The received data has invalid joint vector sizes: group [3] holds a "
-                       "vector of 6 values, expected 7"},
-                      false},
-        MalformedCase{"one short vector",
-                      [](auto& s) { s.joint_data[0].torque_des.resize(2); },
-                      0,
-                      {"[talvor::zmt::Robot] The received data has invalid joint vector sizes: group [3] holds a "
-                       "vector of 2 values, expected 7"},
-                      false}));
+                      true}));
+
+// The joint vectors are handed out at the lengths the sample gives them,
+// whatever the robot's joint count, and reading them logs nothing.
+TEST_F(StreamSample, JointVectorsKeepTheLengthsOfTheSample) {
+  Publish(90, [](auto& s) {
+    auto& joints = s.joint_data[0];
+    joints.link_position.resize(9, 0.25F);
+    joints.motor_velocity.resize(3);
+    joints.torque_des.clear();
+    joints.temperature.resize(1, 30.0F);
+  });
+  const auto states = client_->data_stream->GetRobotStates();
+  ASSERT_EQ(states.count(3), 1U);
+  const auto& s = states.at(3);
+  EXPECT_EQ(s.q.size(), 9U);
+  EXPECT_EQ(s.q[8], 0.25);
+  EXPECT_EQ(s.dtheta.size(), 3U);
+  EXPECT_TRUE(s.tau_des.empty());
+  EXPECT_EQ(s.temperature, std::vector<double>{30.0});
+  EXPECT_EQ(s.tau.size(), 7U);
+  for (const auto& line : CapturedLog::Get().Lines()) EXPECT_NE(line.first, spdlog::level::err) << line.second;
+}
 
 // ---------------------------------------------------------------------------
 // Motion commands.
