@@ -196,12 +196,37 @@ def test_work_coordinates(robot, services):
 
 # ---- Lifetime
 
-def test_named_services_keep_working_after_del_robot(sim):
+def _device_in_use(device):
+    assert device.params(GRIPPER)["name"] == GRIPPER
+
+
+def _gripper_in_use(gripper):
+    with pytest.raises(RuntimeError) as caught:   # asks the controller for the ranges
+        gripper.Enable(GRIPPER)
+    assert str(caught.value) == "[talvor::zmt::Gripper::Enable] Failed to parse gripper parameters"
+
+
+def _tool_in_use(tool):
+    tool.Switch("Flange")             # asks the Robot for its mode first
+    assert tool.name() == "Flange"
+
+
+def _work_coord_in_use(coords):
+    coords.Add("PyLifetime", [0.0, 0.0, 0.3, 1.0, 0.0, 0.0, 0.0])   # asks the Robot for its mode first
+    assert coords.pose("PyLifetime")[2] == pytest.approx(0.3)
+    coords.Remove("PyLifetime")
+    assert coords.exist("PyLifetime") is False
+
+
+@pytest.mark.parametrize("cls, use", [
+    ("Device", _device_in_use), ("Gripper", _gripper_in_use), ("Tool", _tool_in_use),
+    ("WorkCoord", _work_coord_in_use)])
+def test_named_service_keeps_working_after_del_robot(sim, cls, use):
+    # Each service alone holds its Robot: another one made from the same
+    # Robot would keep it alive too.
     robot = zmt.Robot(sim.serial, ["127.0.0.1"], False)
-    made = {cls: getattr(zmt, cls)(robot) for cls in CLASSES}
+    robot.Stop()                      # IDLE: tools and work coordinates may change
+    service = getattr(zmt, cls)(robot)
     del robot
     gc.collect()
-    assert GRIPPER in made["Device"].list()
-    assert type(made["Gripper"].states()) is zmt.GripperStates
-    assert made["Tool"].name() == "Flange"
-    assert "WorldOrigin" in made["WorkCoord"].list()
+    use(service)                      # talks to the controller

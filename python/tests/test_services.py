@@ -173,14 +173,32 @@ def test_calibration_refusal_by_keyword(robot, services):
 
 # ---- Lifetime: every service and the Model hold their Robot
 
-def test_services_keep_working_after_del_robot(sim, password):
-    robot = zmt.Robot(sim.serial, ["127.0.0.1"], False)
-    files, safety = zmt.FileIO(robot), zmt.Safety(robot, password)
-    maintenance = zmt.Maintenance(robot)
-    del robot
-    gc.collect()
+def _file_io_in_use(files, tmp_path):
     assert type(files.traj_files_list()) is list
+    files.DownloadCollisionMesh(str(tmp_path / "meshes"))   # asks the Robot for its serial number
+
+
+def _safety_in_use(safety, tmp_path):
     assert len(safety.default_limits().q_max) == 7
-    assert len(safety.current_limits().q_max) == 7
+    assert len(safety.current_limits().q_max) == 7         # asks the Robot for its limits
+    safety.SetJointOutputTorqueRegulator()                  # asks the Robot for its mode
+
+
+def _maintenance_in_use(maintenance, tmp_path):
     with pytest.raises(ValueError):
         maintenance.CalibrateJointTorqueSensors(ARM, [0.0] * 3)
+    maintenance.CalibrateJointTorqueSensors(ARM)            # drives the Robot through a calibration
+
+
+@pytest.mark.parametrize("make, use", [
+    (zmt.FileIO, _file_io_in_use), (lambda r: zmt.Safety(r, PASSWORD), _safety_in_use),
+    (zmt.Maintenance, _maintenance_in_use)])
+def test_service_keeps_working_after_del_robot(sim, password, tmp_path, make, use):
+    # Each service alone holds its Robot: another one made from the same
+    # Robot would keep it alive too.
+    robot = zmt.Robot(sim.serial, ["127.0.0.1"], False)
+    robot.Stop()                      # IDLE: the setter and the calibration may run
+    service = make(robot)
+    del robot
+    gc.collect()
+    use(service, tmp_path)            # talks to the controller

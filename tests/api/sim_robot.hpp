@@ -1,15 +1,19 @@
 #pragma once
-// Test support for the Robot: a simulated controller per serial number, a
-// bounded wait, and access to what a Robot's client last received.
+// Test support for the Robot: a simulated controller per serial number,
+// bounded waits, and access to what a Robot's client last received.
 
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <typeinfo>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -77,6 +81,41 @@ inline bool EditStreamAndWait(sim::SimController& sim, zmt::Robot& robot,
     return SampleBytes(seen) == expected_bytes;
   });
 }
+
+/// A call run on a thread of its own whose end the test awaits within a
+/// bound: a call that never ends (a wait that misses what should end it)
+/// fails the program at once with `what`, instead of at the test runner's
+/// time-out minutes later. Its thread cannot be stopped, so nothing else of
+/// the program could run after it.
+class BoundedCall {
+ public:
+  BoundedCall(std::chrono::seconds bound, std::string what, std::function<void()> call)
+      : bound_(bound), what_(std::move(what)), future_(std::async(std::launch::async, std::move(call))) {}
+  /// Also awaits a call whose end was not asked for.
+  ~BoundedCall() {
+    if (future_.valid()) Await();
+  }
+  BoundedCall(const BoundedCall&) = delete;
+  BoundedCall& operator=(const BoundedCall&) = delete;
+
+  /// Waits for the end and passes on what the call threw.
+  void Get() {
+    Await();
+    future_.get();
+  }
+
+ private:
+  void Await() {
+    if (future_.wait_for(bound_) == std::future_status::ready) return;
+    ADD_FAILURE() << what_ << ": still running after " << bound_.count() << " s";
+    std::fflush(stdout);
+    std::_Exit(EXIT_FAILURE);
+  }
+
+  std::chrono::seconds bound_;
+  std::string what_;
+  std::future<void> future_;
+};
 
 /// The product procedures of the sim's requests, in arrival order.
 inline std::vector<int> ProceduresOf(const std::vector<sim::RecordedRequest>& requests) {

@@ -10,6 +10,7 @@
 #include <stdexcept>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -64,6 +65,12 @@ class GripperService : public ::testing::Test {
       SimDevice nan = GripperDevice();
       nan.float_params["maxVel"] = {std::numeric_limits<float>::quiet_NaN()};
       m.devices["NaN"] = nan;
+      SimDevice wide = GripperDevice();
+      wide.float_params["maxWidth"] = {std::numeric_limits<float>::infinity()};
+      m.devices["Infinite"] = wide;
+      SimDevice unbounded = GripperDevice();
+      unbounded.float_params["minForce"] = {-std::numeric_limits<float>::infinity()};
+      m.devices["NegInfinite"] = unbounded;
     });
     gripper_ = new Gripper(*station_->robot);
   }
@@ -158,7 +165,8 @@ TEST_F(GripperService, EnableRefusals) {
 }
 
 TEST_F(GripperService, UnusableRangesLeaveNothingEnabled) {
-  for (const std::string device : {"IntForce", "Missing", "Flat", "Inverted", "NaN"}) {
+  const std::vector<std::string> unusable = {"IntForce", "Missing", "Flat", "Inverted", "NaN", "Infinite", "NegInfinite"};
+  for (const std::string& device : unusable) {
     SCOPED_TRACE(device);
     ExpectThrow([&] { gripper_->Enable(device); }, typeid(std::runtime_error),
                 "[talvor::zmt::Gripper::Enable] Failed to parse gripper parameters");
@@ -176,7 +184,7 @@ TEST_F(GripperService, UnusableRangesLeaveNothingEnabled) {
   ExpectThrow([] { gripper_->Enable("IntForce"); }, typeid(std::runtime_error),
               "[talvor::zmt::Gripper::Enable] Failed to parse gripper parameters");
   EXPECT_EQ(gripper_->params().name, "");
-  EXPECT_EQ(station_->sim->Requests(id::SET_DEVICE_ENABLED).size(), 2u * 5 + 2);
+  EXPECT_EQ(station_->sim->Requests(id::SET_DEVICE_ENABLED).size(), 2u * unusable.size() + 2);
   station_->sim->ClearScripts();
   station_->sim->WithModel([](ControllerModel& m) { m.devices["IntForce"].enabled = false; });
 
@@ -297,15 +305,30 @@ TEST_F(GripperService, StopMovesToTheMeasuredWidthAtTheLowestVelocity) {
               "[talvor::zmt::Gripper::Stop] Failed to deliver the request");
 }
 
-TEST_F(GripperService, StopNeedsAConnectedRobot) {
-  // A lite robot never counts as connected: Stop has no measured width to use.
+TEST_F(GripperService, StopNeedsAConnectedRobotWithAStateSample) {
+  // Stop moves to the measured width, which only a received state tells: a
+  // robot that is not connected, or has not received its first state sample
+  // (whose width reads 0), sends nothing.
   talvor::zmt::Robot lite("Arvel4-7112", talvor::test_support::kLoopback, false, true);
-  Gripper gripper(lite);
-  gripper.Enable("GripperB");
-  station_->sim->ClearRecords();
-  ExpectThrow([&] { gripper.Stop(); }, typeid(std::logic_error), "[talvor::zmt::Gripper::Stop] Robot is not connected");
-  EXPECT_TRUE(station_->sim->Requests(id::COMMAND_DEVICE).empty());
-  gripper.Disable();
+  // A controller that publishes no state, and a robot that counts as
+  // connected all the same (the flag that the connection monitor sets).
+  auto silent = talvor::test_support::StartSim("Arvel4-7115");
+  silent->PauseStreams();
+  silent->WithModel([](ControllerModel& m) { m.devices["GripperB"] = GripperDevice(); });
+  talvor::zmt::Robot unheard("Arvel4-7115", talvor::test_support::kLoopback, false, true);
+  talvor::test_support::ImplOf(unheard).client->connected.store(true);
+  ASSERT_EQ(talvor::test_support::ImplOf(unheard).client->rt_states_sub->sample_counter.load(), 0u);
+  const std::pair<talvor::zmt::Robot*, talvor::sim::SimController*> cases[] = {{&lite, station_->sim.get()},
+                                                                              {&unheard, silent.get()}};
+  for (const auto& [robot, sim] : cases) {
+    SCOPED_TRACE(robot->info().serial_num);
+    Gripper gripper(*robot);
+    gripper.Enable("GripperB");
+    sim->ClearRecords();
+    ExpectThrow([&] { gripper.Stop(); }, typeid(std::logic_error), "[talvor::zmt::Gripper::Stop] Robot is not connected");
+    EXPECT_TRUE(sim->Requests(id::COMMAND_DEVICE).empty());
+    gripper.Disable();
+  }
 }
 
 }  // namespace

@@ -30,6 +30,7 @@ using namespace std::chrono_literals;
 using talvor::sim::ControllerModel;
 using talvor::sim::ProductAction;
 using talvor::sim::SimController;
+using talvor::test_support::BoundedCall;
 using talvor::test_support::ImplOf;
 using talvor::test_support::ExpectThrow;
 using talvor::test_support::kLoopback;
@@ -45,6 +46,8 @@ using Stream = talvor_qbx_msgs::msg::AllBasicStreamData;
 
 const std::string kPrefix = "[talvor::zmt::Maintenance::CalibrateJointTorqueSensors] ";
 constexpr double kPi = 3.141592653589793;
+// Far beyond what a calibration that ends takes (a few seconds).
+constexpr std::chrono::seconds kEndBound{30};
 
 struct Station {
   std::unique_ptr<SimController> sim;
@@ -251,8 +254,10 @@ TEST_F(Calibration, AFaultOrALostConnectionEndsTheWaitAndStopsTheRobot) {
     trigger.edit = [&c](zmt_msgs::msg::RPCReply&) { c.happen(); };
     if (c.primitive == 2) sim.Script(id::EXECUTE_PRIMITIVE, ProductAction{}, 1);
     sim.Script(id::EXECUTE_PRIMITIVE, trigger, 1);
-    ExpectThrow([&] { arvel_->maintenance->CalibrateJointTorqueSensors(JointGroup::ARM_1); },
-                typeid(std::runtime_error), c.text);
+    // A wait that missed the fault or the lost connection would never end.
+    BoundedCall run(kEndBound, "the calibration did not end after the " + c.name,
+                    [] { arvel_->maintenance->CalibrateJointTorqueSensors(JointGroup::ARM_1); });
+    ExpectThrow([&] { run.Get(); }, typeid(std::runtime_error), c.text);
     EXPECT_TRUE(sim.Requests(id::SAVE_TORQUE_SENSOR_CALIBRATION).empty());
     EXPECT_EQ(sim.Requests(id::EXECUTE_PRIMITIVE).size(), static_cast<std::size_t>(c.primitive));
     TearDown();

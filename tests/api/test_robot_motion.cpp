@@ -397,6 +397,8 @@ TEST_F(RobotMotion, SettingsRefuseInOrderAndSendTheirArguments) {
   const std::vector<double> longer(kDoF + 1, 0.5);
   std::vector<double> z_low(kDoF, 0.5);
   z_low[2] = 0.29;
+  std::vector<double> z_high(kDoF, 0.5);
+  z_high[4] = 0.81;
   const std::array<double, 6> kx = {info.K_x_nom[0], 0, 0, 0, 0, info.K_x_nom[5]};
   const std::array<double, 6> kx_nan = {kNaN, 0, 0, 0, 0, 0};
   std::vector<double> limits_low = info.q_min;
@@ -404,6 +406,8 @@ TEST_F(RobotMotion, SettingsRefuseInOrderAndSendTheirArguments) {
   tau[0] = 0;
   std::vector<double> tau_over = info.tau_max;
   tau_over[1] += 1;
+  std::vector<double> tau_negative(kDoF, 1.0);
+  tau_negative[5] = -0.1;
   const auto group = JointGroup::ARM_1;
   const Mode joint = Mode::NRT_JOINT_IMPEDANCE;
   const Mode cart = Mode::NRT_CARTESIAN_MOTION_FORCE;
@@ -418,6 +422,8 @@ TEST_F(RobotMotion, SettingsRefuseInOrderAndSendTheirArguments) {
        "Input parameter [K_q] contains value outside the valid range"},
       {"Z_q 0.29", "SetJointImpedance", joint, [&](Robot& r) { r.SetJointImpedance(group, k_nom, z_low); },
        "Input parameter [Z_q] contains value outside the valid range"},
+      {"Z_q 0.81", "SetJointImpedance", joint, [&](Robot& r) { r.SetJointImpedance(group, k_nom, z_high); },
+       "Input parameter [Z_q] contains value outside the valid range"},
       {"K_q NaN", "SetJointImpedance", joint,
        [&](Robot& r) { r.SetJointImpedance(group, std::vector<double>(kDoF, kNaN)); },
        "Input parameter [K_q] contains value outside the valid range"},
@@ -426,12 +432,18 @@ TEST_F(RobotMotion, SettingsRefuseInOrderAndSendTheirArguments) {
        [&] { auto f = F(k_nom); auto z = Floats(kDoF, 0.7F); f.insert(f.end(), z.begin(), z.end()); return f; }()},
       {"max torque above tau_max", "SetMaxContactTorque", joint, [&](Robot& r) { r.SetMaxContactTorque(group, tau_over); },
        "Input parameter [max_torques] contains value outside the valid range"},
+      {"negative max torque", "SetMaxContactTorque", joint,
+       [&](Robot& r) { r.SetMaxContactTorque(group, tau_negative); },
+       "Input parameter [max_torques] contains value outside the valid range"},
       {"max torque size", "SetMaxContactTorque", joint, [&](Robot& r) { r.SetMaxContactTorque(group, longer); },
        "Size of input vector [max_torques] does not match robot DoF"},
       {"max torque from 0 to tau_max", "SetMaxContactTorque", joint, [&](Robot& r) { r.SetMaxContactTorque(group, tau); },
        nullptr, F(tau)},
       {"inertia scale 0.74", "SetJointInertiaScale", joint,
        [&](Robot& r) { r.SetJointInertiaScale(group, std::vector<double>(kDoF, 0.74)); },
+       "Input parameter [inertia_scales] contains value outside the valid range"},
+      {"inertia scale 1.01", "SetJointInertiaScale", joint,
+       [&](Robot& r) { r.SetJointInertiaScale(group, std::vector<double>(kDoF, 1.01)); },
        "Input parameter [inertia_scales] contains value outside the valid range"},
       {"inertia scale 0.75", "SetJointInertiaScale", joint,
        [&](Robot& r) { r.SetJointInertiaScale(group, std::vector<double>(kDoF, 0.75)); }, nullptr, Floats(kDoF, 0.75F)},
@@ -468,6 +480,12 @@ TEST_F(RobotMotion, SettingsRefuseInOrderAndSendTheirArguments) {
       {"tracking 0.05", "SetNullSpaceObjectives", cart,
        [&](Robot& r) { r.SetNullSpaceObjectives(group, 1, 1, 0.05); },
        "Input parameter [ref_positions_tracking] is outside the valid range"},
+      {"linear 1.01", "SetNullSpaceObjectives", cart,
+       [&](Robot& r) { r.SetNullSpaceObjectives(group, 1.01, 0, 0.5); },
+       "Input parameter [linear_manipulability] is outside the valid range"},
+      {"linear -0.01", "SetNullSpaceObjectives", cart,
+       [&](Robot& r) { r.SetNullSpaceObjectives(group, -0.01, 0, 0.5); },
+       "Input parameter [linear_manipulability] is outside the valid range"},
       {"angular NaN", "SetNullSpaceObjectives", cart,
        [&](Robot& r) { r.SetNullSpaceObjectives(group, 0, kNaN, 0.5); },
        "Input parameter [angular_manipulability] is outside the valid range"},

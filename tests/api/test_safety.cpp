@@ -99,7 +99,11 @@ TEST_F(SafetyService, OpensOnlyWithTheConfiguredPassword) {
     bool opens;
   };
   const std::vector<Case> cases = {
-      {nullptr, kPassword, false}, {"", "", false},           {kPassword.c_str(), "zq7#px", false},
+      // Without the setting no password opens the service, an empty or a
+      // short numeric one included.
+      {nullptr, kPassword, false}, {nullptr, "", false},      {nullptr, "0", false},
+      {nullptr, "1234", false},    {nullptr, "123456", false}, {nullptr, "000000", false},
+      {"", "", false},             {"", "123456", false},      {kPassword.c_str(), "zq7#px", false},
       {kPassword.c_str(), kPassword + " ", false},           {kPassword.c_str(), "Zq7#p", false},
       {kPassword.c_str(), "", false},                        {kPassword.c_str(), kPassword, true},
       {"another", "another", true},

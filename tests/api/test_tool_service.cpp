@@ -22,6 +22,7 @@
 namespace {
 
 using talvor::sim::ControllerModel;
+using talvor::test_support::BoundedCall;
 using talvor::test_support::ExpectThrow;
 using talvor::test_support::ProceduresOf;
 using talvor::test_support::Station;
@@ -325,12 +326,14 @@ TEST_F(ToolCalibration, FailuresAfterTheModeSwitchStopTheRobot) {
     SCOPED_TRACE(c.what);
     station_->sim->WithModel([&](ControllerModel& m) { m.calibration_starts = c.plan_starts; });
     station_->sim->ClearRecords();
-    auto result = std::async(std::launch::async, [] { return tool_->CalibratePayloadParams(true); });
+    // A wait that missed what ends it would never end.
+    BoundedCall result(std::chrono::seconds(30), "the calibration did not end: " + c.what,
+                       [] { tool_->CalibratePayloadParams(true); });
     if (c.plan_starts) {
       ASSERT_TRUE(WaitUntil([] { return station_->robot->busy(); }));
     }
     c.provoke();
-    ExpectThrow([&] { result.get(); }, typeid(std::runtime_error), c.text);
+    ExpectThrow([&] { result.Get(); }, typeid(std::runtime_error), c.text);
     // The earlier result was never read as if it were fresh.
     if (!c.plan_starts) {
       EXPECT_TRUE(station_->sim->Requests(id::GET_TOOL_PAYLOAD_CALI_RESULT).empty());

@@ -197,6 +197,12 @@ TEST_F(ClientCalls, MoreThanFourLongTextsAreRefusedBeforeSending) {
   GeneralCallArgs args;
   args.long_string_args = {"a", "b", "c", "d", "e"};
   EXPECT_EQ(ops().GeneralCall(id::SET_GLOBAL_VARIABLES, args).code, FAULT);
+  // Refused once, before any attempt: no write was tried (let alone three).
+  EXPECT_EQ(CapturedLog::Get().Count(spdlog::level::err,
+                                     "[talvor::zmt::Robot] Remote procedure [12] refused: 5 long text arguments, at most 4"),
+            1U);
+  EXPECT_EQ(CapturedLog::Get().Count(spdlog::level::debug, "Failed to send remote call or server reply timeout"), 0U);
+  EXPECT_TRUE(sim_->Requests().empty());
   args.long_string_args.pop_back();
   EXPECT_EQ(ops().GeneralCall(id::SET_GLOBAL_VARIABLES, args).code, OK);
   const auto received = sim_->Requests();

@@ -107,10 +107,13 @@ TEST_F(ClientLifecycle, NoControllerFailsAfterTwoSecondsAndShutdownJoinsTheMonit
 TEST_F(ClientLifecycle, ShutdownLeavesNoThreadBehind) {
   const std::string serial = UniqueSerial("Down-");
   auto sim = MakeSim(serial);
-  // One client made and dropped first, so that lazily started process-wide
-  // threads of the middleware are part of the baseline.
-  MakeClient(serial).reset();
-  ASSERT_TRUE(WaitUntil([&] { return sim->Heartbeats().size() > 0; }, milliseconds(100)) || true);
+  // One client made, heard by the controller and dropped first, so that
+  // lazily started process-wide threads of the middleware are part of the
+  // baseline.
+  auto first = MakeClient(serial);
+  ASSERT_TRUE(WaitUntil([&] { return !sim->Heartbeats().empty(); }))
+      << "the first client's heartbeats never reached the controller";
+  first.reset();
   const std::size_t baseline = ThreadCount();
   auto client = MakeClient(serial);
   EXPECT_GT(ThreadCount(), baseline + 2);  // two monitors and the middleware's own

@@ -4,10 +4,15 @@
 // for the bias torques. Run on the arm and on a branched tree with sliding
 // joints and fixed links.
 
+#include <array>
+#include <sstream>
+#include <string>
+
 #include <gtest/gtest.h>
 
 #include <Eigen/Cholesky>
 #include <Eigen/Eigenvalues>
+#include <Eigen/Geometry>
 
 #include "model/rbd/algorithms.hpp"
 #include "model/rbd/urdf_parser.hpp"
@@ -241,28 +246,54 @@ INSTANTIATE_TEST_SUITE_P(Trees, EngineOracles,
                                            TreeCase{"Branched", &model_test::BranchedUrdf}),
                          [](const auto& tree) { return std::string(tree.param.name); });
 
+// Moment of inertia about the link's z axis of an inertia tensor given in
+// inertial axes turned by `rpy` (fixed axes x, y, z) against the link: the
+// link's z axis expressed in the inertial axes is n = R' e_z, the moment n' I n.
+double AboutLinkZ(const Vector3d& rpy, const std::array<double, 6>& i) {
+  const Eigen::Matrix3d r = (Eigen::AngleAxisd(rpy.z(), Vector3d::UnitZ()) *
+                             Eigen::AngleAxisd(rpy.y(), Vector3d::UnitY()) *
+                             Eigen::AngleAxisd(rpy.x(), Vector3d::UnitX()))
+                                .toRotationMatrix();
+  Eigen::Matrix3d tensor;
+  tensor << i[0], i[3], i[4], i[3], i[1], i[5], i[4], i[5], i[2];
+  const Vector3d n = r.transpose() * Vector3d::UnitZ();
+  return n.dot(tensor * n);
+}
+
 // One link turning about z: its mass matrix entry is the inertia about the
-// joint axis, which tells whether the inertial's rotation was applied.
+// joint axis, which tells whether the inertial's rotation was applied, and
+// in which direction: with three angles and products of inertia, turning
+// the tensor the wrong way gives another moment.
 TEST(InertialRotation, InertiaIsTurnedIntoTheLinkAxes) {
   struct Case {
-    const char* rpy;
-    double expected_izz;  // about the link's z through the centre of mass
+    Vector3d rpy;
+    std::array<double, 6> inertia;  // ixx, iyy, izz, ixy, ixz, iyz in the inertial's axes
+    double expected_izz;            // about the link's z through the centre of mass
   };
+  const std::array<double, 6> diagonal = {0.01, 0.02, 0.03, 0, 0, 0};
+  const std::array<double, 6> full = {0.011, 0.023, 0.031, 0.002, -0.003, 0.004};
+  const Vector3d turned(0.3, -0.5, 0.7);
   const Case cases[] = {
-      {"0 0 0", 0.03},
-      {"0 1.5707963267948966 0", 0.01},  // inertial z along link x
-      {"1.5707963267948966 0 0", 0.02},  // inertial y along link z
-      {"0 0 0.7", 0.03},                 // turning about z keeps izz
+      {{0, 0, 0}, diagonal, 0.03},
+      {{0, 1.5707963267948966, 0}, diagonal, 0.01},  // inertial z along link x
+      {{1.5707963267948966, 0, 0}, diagonal, 0.02},  // inertial y along link z
+      {{0, 0, 0.7}, diagonal, 0.03},                 // turning about z keeps izz
+      {turned, full, AboutLinkZ(turned, full)},
   };
   for (const Case& c : cases) {
-    const std::string urdf = std::string(R"(<robot name="r"><link name="a"/><link name="b"><inertial>
-      <origin xyz="0.1 0.2 0.3" rpy=")") +
-                             c.rpy + R"("/><mass value="2"/>
-      <inertia ixx="0.01" iyy="0.02" izz="0.03" ixy="0" ixz="0" iyz="0"/></inertial></link>
+    std::ostringstream rpy, inertia;
+    rpy.precision(17);
+    inertia.precision(17);
+    rpy << c.rpy.x() << ' ' << c.rpy.y() << ' ' << c.rpy.z();
+    const char* names[] = {"ixx", "iyy", "izz", "ixy", "ixz", "iyz"};
+    for (std::size_t k = 0; k < 6; ++k) inertia << names[k] << "=\"" << c.inertia[k] << "\" ";
+    const std::string urdf = R"(<robot name="r"><link name="a"/><link name="b"><inertial>
+      <origin xyz="0.1 0.2 0.3" rpy=")" + rpy.str() + R"("/><mass value="2"/>
+      <inertia )" + inertia.str() + R"(/></inertial></link>
       <joint name="j" type="revolute"><parent link="a"/><child link="b"/><axis xyz="0 0 1"/></joint></robot>)";
     Engine e(urdf);
     e.Set(VectorXd::Zero(1), VectorXd::Zero(1));
-    EXPECT_NEAR(e.M()(0, 0), c.expected_izz + 2.0 * (0.1 * 0.1 + 0.2 * 0.2), 1e-15) << c.rpy;
+    EXPECT_NEAR(e.M()(0, 0), c.expected_izz + 2.0 * (0.1 * 0.1 + 0.2 * 0.2), 1e-15) << rpy.str();
   }
 }
 
