@@ -6,10 +6,12 @@
 #include <array>
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "generated/zmt_msgs/msg/ToolParams.hpp"
+#include "sim/sim_gripper.hpp"
 
 namespace talvor::sim {
 
@@ -20,7 +22,8 @@ struct SimDevice {
   std::map<std::string, std::vector<std::int32_t>> int_params;     ///< integer parameters
   std::map<std::string, std::vector<float>> float_params;          ///< real parameters
   std::map<std::string, std::vector<std::string>> string_params;   ///< text parameters
-  std::vector<std::vector<std::string>> commands;  ///< string_args of every COMMAND_DEVICE, in order
+  std::vector<std::vector<std::string>> commands;  ///< string_args of every accepted COMMAND_DEVICE, in order
+  std::optional<SimGripper> gripper;  ///< a gripper's jaws, which its commands move (sim/sim_gripper.hpp)
 };
 
 /// The controller's kept state. Guarded by SimController; change it only
@@ -72,7 +75,8 @@ struct ControllerModel {
 };
 
 /// A healthy model of `dof` manipulator joints: finite non-zero limits, the
-/// "Flange" tool, one device "Gripper-Sim" and the work coordinate "WorldOrigin".
+/// "Flange" tool, the gripper "Gripper-Sim" (width 0 to 0.1, velocity 0.01 to
+/// 0.2, force 1 to 40; its jaws at 0.05) and the work coordinate "WorldOrigin".
 ControllerModel DefaultControllerModel(std::size_t dof);
 
 }  // namespace talvor::sim

@@ -390,10 +390,16 @@ struct SimController::Impl {
     while (!stopping.load()) {
       double rate;
       bool publish;
+      std::optional<zmt_msgs::msg::GripperStates> gripper;
+      {
+        std::lock_guard<std::mutex> lock(model_mutex);
+        gripper = EnabledGripperStates(model, Clock::now());
+      }
       {
         std::lock_guard<std::mutex> lock(state_mutex);
         rate = rate_hz > 0.0 ? rate_hz : 1.0;
         publish = !paused;
+        if (gripper) realtime.gripper_states = *gripper;
         if (publish) {
           failures += growth;
           realtime.system_status.timeliness_failures = failures;

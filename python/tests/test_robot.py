@@ -8,6 +8,7 @@ import time
 import pytest
 
 import talvorzmt as zmt
+from conftest import wait_until
 
 R = "self: talvorzmt.Robot"
 DATA_VALUE = ("Union[int, float, str, talvorzmt.JPos, talvorzmt.Coord, list[int], list[float], "
@@ -311,9 +312,7 @@ def test_accepted_argument_forms(robot):
 # ---- Mode switches (state changes last, in file order)
 
 def wait_for_mode(robot, mode, limit_s=2.0):
-    end = time.monotonic() + limit_s
-    while robot.mode() != mode and time.monotonic() < end:
-        time.sleep(0.01)
+    wait_until(lambda: robot.mode() == mode, limit_s)
     return robot.mode()
 
 
