@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "generated/talvor_qbx_msgs/msg/EventLog.hpp"
 #include "generated/zmt_msgs/msg/ToolParams.hpp"
 #include "sim/sim_gripper.hpp"
 
@@ -46,6 +47,9 @@ struct ControllerModel {
   std::map<std::string, std::array<float, 7>> work_coords;  ///< by name
   std::map<std::string, SimDevice> devices;              ///< by name
   std::array<bool, 24> digital_outputs{};               ///< SET_DIGITAL_OUTPUTS
+  /// Events logged, in order, each time ENABLE is accepted (once a client's
+  /// event reader is known, waited for up to 2 s).
+  std::vector<talvor_qbx_msgs::msg::EventLog> enable_events;
 
   std::vector<std::string> primitive_states{"reachedTarget=0"};  ///< data service GET_PRIMITIVE_STATES
   std::vector<std::string> plan_info{"", "", "", "", "", "", "1", "0"};  ///< data service GET_PLAN_INFO (8 texts)

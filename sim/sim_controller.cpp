@@ -592,6 +592,17 @@ void SimController::ClearRecords() {
   impl_->motions.clear();
 }
 
+bool SimController::WaitForEventReader(std::chrono::milliseconds timeout) const {
+  const auto deadline = Clock::now() + timeout;
+  for (;;) {
+    eprosima::fastdds::dds::PublicationMatchedStatus matched;
+    impl_->event_pub->writer->get_publication_matched_status(matched);
+    if (matched.current_count > 0) return true;
+    if (Clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+}
+
 bool SimController::WaitForClient(std::chrono::milliseconds timeout) const {
   const auto deadline = Clock::now() + timeout;
   for (;;) {

@@ -182,6 +182,8 @@ class SimController {
   void ResumeStreams();
   /// Publishes one event (reliable); whether the writer took it.
   bool PublishEvent(const talvor_qbx_msgs::msg::EventLog& event);
+  /// Whether the event writer knows a client's reader. Waits up to `timeout`.
+  bool WaitForEventReader(std::chrono::milliseconds timeout) const;
   /// Real-time state samples published so far.
   std::uint64_t PublishedStates() const { return published_states_.load(); }
 

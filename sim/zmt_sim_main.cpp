@@ -6,6 +6,7 @@
 
 #include <csignal>
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <iostream>
 #include <stdexcept>
@@ -26,7 +27,7 @@ void OnSignal(int) { g_stop = 1; }
 
 const char* const kUsage =
     "usage: zmt_sim [--serial <serial number>] [--dof <joints>] [--rate <Hz>] [--duration <s>]\n"
-    "               [--interface <address>]\n"
+    "               [--interface <address>] [--event <level>,<id>,<text> ...]\n"
     "Plays one robot controller (DDS domain 10) until <s> seconds have passed\n"
     "(0: until SIGINT or SIGTERM).\n"
     "  --serial     serial number of the robot      (default Sim-0001)\n"
@@ -34,6 +35,8 @@ const char* const kUsage =
     "  --rate       state samples per second          (default 250)\n"
     "  --duration   seconds to run, 0 for no limit    (default 0)\n"
     "  --interface  the one interface address to use  (default 127.0.0.1)\n"
+    "  --event      an event logged each time the robot is enabled (repeatable,\n"
+    "               in order; the text may hold any bytes)\n"
     "       zmt_sim --script [--domain <id>] [--whitelist <ipv4>] [--name <name>]\n"
     "Runs the scripted peer of the middleware tests on stdin and stdout (test builds).\n";
 
@@ -51,6 +54,31 @@ double Number(const std::string& flag, const std::string& text) {
   return value;
 }
 
+// One event of "--event <level>,<id>,<text>".
+talvor_qbx_msgs::msg::EventLog Event(const std::string& text) {
+  const std::size_t first = text.find(',');
+  const std::size_t second = first == std::string::npos ? first : text.find(',', first + 1);
+  if (second == std::string::npos) throw std::invalid_argument("--event needs <level>,<id>,<text>");
+  const double level = Number("--event", text.substr(0, first));
+  const std::string id_text = text.substr(first + 1, second - first - 1);
+  std::size_t used = 0;
+  long id = 0;
+  try {
+    id = std::stol(id_text, &used);
+  } catch (const std::exception&) {
+    used = 0;
+  }
+  if (level > 65535 || level != static_cast<double>(static_cast<int>(level)) || used == 0 ||
+      used != id_text.size() || id < INT32_MIN || id > INT32_MAX) {
+    throw std::invalid_argument("--event needs <level>,<id>,<text> with a level from 0 to 65535 and a 32-bit id");
+  }
+  talvor_qbx_msgs::msg::EventLog event;
+  event.level = static_cast<std::uint16_t>(level);
+  event.id = static_cast<std::int32_t>(id);
+  event.description = text.substr(second + 1);
+  return event;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -63,6 +91,7 @@ int main(int argc, char** argv) {
 #endif
   }
   talvor::sim::SimOptions options;
+  std::vector<talvor_qbx_msgs::msg::EventLog> enable_events;
   double duration_s = 0.0;
   try {
     for (int i = 1; i < argc; ++i) {
@@ -73,7 +102,7 @@ int main(int argc, char** argv) {
       }
       if (i + 1 >= argc) {
         throw std::invalid_argument(flag == "--serial" || flag == "--dof" || flag == "--rate" ||
-                                            flag == "--duration" || flag == "--interface"
+                                            flag == "--duration" || flag == "--interface" || flag == "--event"
                                         ? flag + " needs a value"
                                         : "unknown argument " + flag);
       }
@@ -95,6 +124,8 @@ int main(int argc, char** argv) {
         duration_s = Number(flag, value);
       } else if (flag == "--interface") {
         options.interface_whitelist = {value};
+      } else if (flag == "--event") {
+        enable_events.push_back(Event(value));
       } else {
         throw std::invalid_argument("unknown argument " + flag);
       }
@@ -108,6 +139,7 @@ int main(int argc, char** argv) {
   std::signal(SIGTERM, OnSignal);
   try {
     talvor::sim::SimController sim(options);
+    sim.WithModel([&enable_events](talvor::sim::ControllerModel& m) { m.enable_events = enable_events; });
     std::cout << "zmt_sim ready: serial " << options.serial_number << ", " << options.dof << " joints, "
               << options.rate_hz << " Hz" << std::endl;
     const auto start = std::chrono::steady_clock::now();
