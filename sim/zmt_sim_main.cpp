@@ -6,6 +6,7 @@
 
 #include <csignal>
 #include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <iostream>
@@ -40,36 +41,36 @@ const char* const kUsage =
     "       zmt_sim --script [--domain <id>] [--whitelist <ipv4>] [--name <name>]\n"
     "Runs the scripted peer of the middleware tests on stdin and stdout (test builds).\n";
 
-double Number(const std::string& flag, const std::string& text) {
+// `text` read whole as a number; NaN when it is not one.
+double ReadNumber(const std::string& text) {
   std::size_t used = 0;
-  double value = 0.0;
   try {
-    value = std::stod(text, &used);
+    const double value = std::stod(text, &used);
+    if (used == text.size()) return value;
   } catch (const std::exception&) {
-    used = 0;
   }
-  if (used != text.size() || !(value >= 0.0)) {
+  return std::nan("");
+}
+
+double Number(const std::string& flag, const std::string& text) {
+  const double value = ReadNumber(text);
+  if (!(value >= 0.0)) {
     throw std::invalid_argument(flag + " needs a non-negative number, got [" + text + "]");
   }
   return value;
 }
+
+// Whether `value` is a whole number from `lo` to `hi`.
+bool Whole(double value, double lo, double hi) { return value >= lo && value <= hi && value == std::floor(value); }
 
 // One event of "--event <level>,<id>,<text>".
 talvor_qbx_msgs::msg::EventLog Event(const std::string& text) {
   const std::size_t first = text.find(',');
   const std::size_t second = first == std::string::npos ? first : text.find(',', first + 1);
   if (second == std::string::npos) throw std::invalid_argument("--event needs <level>,<id>,<text>");
-  const double level = Number("--event", text.substr(0, first));
-  const std::string id_text = text.substr(first + 1, second - first - 1);
-  std::size_t used = 0;
-  long id = 0;
-  try {
-    id = std::stol(id_text, &used);
-  } catch (const std::exception&) {
-    used = 0;
-  }
-  if (level > 65535 || level != static_cast<double>(static_cast<int>(level)) || used == 0 ||
-      used != id_text.size() || id < INT32_MIN || id > INT32_MAX) {
+  const double level = ReadNumber(text.substr(0, first));
+  const double id = ReadNumber(text.substr(first + 1, second - first - 1));
+  if (!Whole(level, 0, 65535) || !Whole(id, INT32_MIN, INT32_MAX)) {
     throw std::invalid_argument("--event needs <level>,<id>,<text> with a level from 0 to 65535 and a 32-bit id");
   }
   talvor_qbx_msgs::msg::EventLog event;
@@ -111,7 +112,7 @@ int main(int argc, char** argv) {
         options.serial_number = value;
       } else if (flag == "--dof") {
         const double dof = Number(flag, value);
-        if (dof < 1 || dof > 7 || dof != static_cast<double>(static_cast<int>(dof))) {
+        if (!Whole(dof, 1, 7)) {
           throw std::invalid_argument("--dof needs a whole number from 1 to 7");
         }
         options.dof = static_cast<std::size_t>(dof);

@@ -5,11 +5,9 @@
 // whole program.
 
 #include <fcntl.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <csignal>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -29,6 +27,7 @@
 #include "base/crc32.hpp"
 #include "client/procedure_id.hpp"
 #include "tests/api/sim_robot.hpp"
+#include "tests/support/file_size_limit.hpp"
 #include "zmt/file_io.hpp"
 #include "zmt/robot.hpp"
 
@@ -252,21 +251,18 @@ TEST_F(FileTransfer, ALinkInTheSaveDirectoryIsNeverFollowed) {
 TEST_F(FileTransfer, AWriteFailureLeavesNoPartialFile) {
   PutTraj("t.traj", Pattern(5000));
   fs::create_directories(root_ / "save");
-  // A file-size limit below the file makes the write fail as on a full disk.
-  std::signal(SIGXFSZ, SIG_IGN);
-  rlimit old{};
-  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
-  rlimit small = old;
-  small.rlim_cur = 1000;
-  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
   const std::string target = (root_ / "save" / "t.traj").string();
-  try {
-    io_->DownloadTrajFile("t.traj", (root_ / "save").string());
-    ADD_FAILURE() << "saved despite the write failure";
-  } catch (const std::runtime_error& e) {
-    EXPECT_EQ(std::string(e.what()), kDownload + "Failed to save file [" + target + "]");
+  {
+    // A file-size limit below the file makes the write fail as on a full disk.
+    const talvor::test_support::FileSizeLimit limit(1000);
+    ASSERT_TRUE(limit.ok());
+    try {
+      io_->DownloadTrajFile("t.traj", (root_ / "save").string());
+      ADD_FAILURE() << "saved despite the write failure";
+    } catch (const std::runtime_error& e) {
+      EXPECT_EQ(std::string(e.what()), kDownload + "Failed to save file [" + target + "]");
+    }
   }
-  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &old), 0);
   EXPECT_TRUE(Tree(root_ / "save").empty());
 
   // A target that is a directory cannot be replaced: reported, nothing left.

@@ -33,8 +33,20 @@ namespace id = talvor::zmt_impl;
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInf = std::numeric_limits<double>::infinity();
 
-// A gripper device with the six ranges: width 0 to 0.1, velocity 0.01 to
-// 0.2, force 1 to 40.
+// The six ranges as read by Enable: width 0 to 0.1, velocity 0.01 to 0.2,
+// force 1 to 40 (sent as floats), with the gripper's name.
+void ExpectRanges(const GripperParams& p, const std::string& name) {
+  EXPECT_EQ(p.name, name);
+  EXPECT_EQ(p.min_width, 0.0);
+  EXPECT_EQ(p.max_width, static_cast<double>(0.1F));
+  EXPECT_EQ(p.min_vel, static_cast<double>(0.01F));
+  EXPECT_EQ(p.max_vel, static_cast<double>(0.2F));
+  EXPECT_EQ(p.min_force, 1.0);
+  EXPECT_EQ(p.max_force, 40.0);
+}
+
+// A gripper device with those six ranges (as the simulated controller's own
+// "Gripper-Sim" has them), but jaws that no command moves.
 SimDevice GripperDevice() {
   SimDevice d;
   d.float_params = {{"minWidth", {0.0F}}, {"maxWidth", {0.1F}}, {"minVel", {0.01F}},
@@ -120,14 +132,7 @@ TEST_F(GripperService, CommandsNeedAnEnabledGripper) {
 
 TEST_F(GripperService, EnableReadsTheRangesAndHoldsOneGripper) {
   gripper_->Enable("GripperA");
-  const GripperParams p = gripper_->params();
-  EXPECT_EQ(p.name, "GripperA");
-  EXPECT_EQ(p.min_width, 0.0);
-  EXPECT_EQ(p.max_width, static_cast<double>(0.1F));
-  EXPECT_EQ(p.min_vel, static_cast<double>(0.01F));
-  EXPECT_EQ(p.max_vel, static_cast<double>(0.2F));
-  EXPECT_EQ(p.min_force, 1.0);
-  EXPECT_EQ(p.max_force, 40.0);
+  ExpectRanges(gripper_->params(), "GripperA");
   EXPECT_TRUE(DeviceEnabled("GripperA"));
   for (const std::string other : {"GripperA", "GripperB"}) {
     ExpectThrow([&] { gripper_->Enable(other); }, typeid(std::logic_error),
@@ -303,13 +308,7 @@ TEST_F(GripperService, StopMovesToTheMeasuredWidthAtTheLowestVelocity) {
 TEST_F(GripperService, TheSimulatedGripperFollowsItsCommands) {
   gripper_->Enable("Gripper-Sim");
   const GripperParams p = gripper_->params();
-  EXPECT_EQ(p.name, "Gripper-Sim");
-  EXPECT_EQ(p.min_width, 0.0);
-  EXPECT_EQ(p.max_width, static_cast<double>(0.1F));
-  EXPECT_EQ(p.min_vel, static_cast<double>(0.01F));
-  EXPECT_EQ(p.max_vel, static_cast<double>(0.2F));
-  EXPECT_EQ(p.min_force, 1.0);
-  EXPECT_EQ(p.max_force, 40.0);
+  ExpectRanges(p, "Gripper-Sim");
   const auto states = [] { return gripper_->states(); };
 
   // Init opens the jaws fully.

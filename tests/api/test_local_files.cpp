@@ -4,12 +4,10 @@
 // before it, modes kept, names of any legal length, failed writes that
 // leave the old file, directories never opened through a link.
 
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -21,6 +19,7 @@
 
 #include "api/local_files.hpp"
 #include "base/crc32.hpp"
+#include "tests/support/file_size_limit.hpp"
 
 namespace {
 
@@ -211,20 +210,13 @@ TEST_F(LocalFiles, ATargetNameOfAnyLegalLengthIsSaved) {
 TEST_F(LocalFiles, AWriteThatFailsLeavesTheOldFileAndNothingElse) {
   Put("kept", Bytes(10, 3));
   const OpenDirectory dir = OpenDirectory::Open(root_);
-  // A file-size limit below the content makes the write fail as on a full disk.
-  std::signal(SIGXFSZ, SIG_IGN);
-  rlimit old{};
-  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
-  rlimit small = old;
-  small.rlim_cur = 100;
-  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-  bool staged = true;
   {
+    // A file-size limit below the content makes the write fail as on a full disk.
+    const talvor::test_support::FileSizeLimit limit(100);
+    ASSERT_TRUE(limit.ok());
     StagedFiles files(dir);
-    staged = files.Stage("kept", Bytes(5000, 1));
+    EXPECT_FALSE(files.Stage("kept", Bytes(5000, 1)));
   }
-  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &old), 0);
-  EXPECT_FALSE(staged);
   EXPECT_EQ(Entries(), std::set<std::string>{"kept"});
   EXPECT_EQ(Read("kept"), Bytes(10, 3));
 
