@@ -136,7 +136,8 @@ OpenDirectory::OpenDirectory(int fd, fs::path path) : fd_(fd), error_(fd < 0 ? e
 
 OpenDirectory OpenDirectory::Open(const fs::path& path) {
   fs::path kept = path;  // made before the call, so that errno stays the call's
-  return OpenDirectory(::open(path.empty() ? "." : path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC), std::move(kept));
+  return OpenDirectory(::open(path.empty() ? "." : path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC),
+                       std::move(kept));
 }
 
 OpenDirectory OpenDirectory::OpenInside(const OpenDirectory& parent, const std::string& name) {

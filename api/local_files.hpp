@@ -100,8 +100,9 @@ extern std::function<void(WriteStep, const std::filesystem::path&)> g_write_seam
 /// A set of files written together into one open directory: each Stage
 /// writes one complete staging file under a short name of fixed length
 /// beside its target; Commit renames them onto their targets, in staging
-/// order. A file that replaces another takes the mode of the file it
-/// replaces; a new one is made as any new file (0666 less the umask).
+/// order. A file that replaces another takes the permissions of the file it
+/// replaces (set-id and sticky bits excepted: the content is downloaded); a
+/// new one is made as any new file (0666 less the umask).
 class StagedFiles {
  public:
   /// Files for `dir`, which must stay open as long as this object lives.

@@ -134,7 +134,9 @@ void Devices(SimController& sim, const RPCRequest& request, RPCReply& reply) {
         if (reply.success) {
           device->second.enabled = request.int_args[0] != 0;
           // A gripper switched off stops where it is and lets go.
-          if (!device->second.enabled && device->second.gripper) device->second.gripper->Hold(SimGripper::Clock::now());
+          if (!device->second.enabled && device->second.gripper) {
+            device->second.gripper->Hold(SimGripper::Clock::now());
+          }
         }
         break;
       case id::COMMAND_DEVICE:
