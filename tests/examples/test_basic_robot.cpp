@@ -34,8 +34,16 @@ TEST(BasicRobotExample, PrintsEveryEventEscapedAndSucceeds) {
                        Event(2, 43, "\x9b" "2J raw \xc2\x9b" "2J rtl \xe2\x80\xae" "txt back\\slash"),
                        Event(1, 44, "\xff\xfe bytes"), Event(0, 45, "Grüße 関節")};
   });
-  const ShellRun run = Shell(std::string(TALVORZMT_BASIC_ROBOT) + " " + options.serial_number);
+  // The example is a user's program: it does not carry the tests' sanitizer
+  // default that spares Fast DDS 2.9's own mismatched delete
+  // (tests/support/fastdds_sanitizer_options.cpp), so a sanitizer build
+  // hands it over here; other builds ignore the variable.
+  const ShellRun run = Shell("ASAN_OPTIONS=\"new_delete_type_mismatch=0:$ASAN_OPTIONS\" " +
+                             std::string(TALVORZMT_BASIC_ROBOT) + " " + options.serial_number);
   EXPECT_EQ(run.exit_code, 0) << run.output;
+  // The library logs the events of levels 1 to 4 as they arrive, on the same
+  // output; the last event (level 0) is not logged, so every such line comes
+  // before the example prints the list.
   const std::string expected =
       "Event log: 5 event(s)\n"
       "  [7] 9: odd level\n"
