@@ -4,6 +4,9 @@
 
 #include "zmt/file_io.hpp"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <map>
@@ -20,6 +23,7 @@
 #include "api/robot_impl.hpp"
 #include "client/procedure_id.hpp"
 #include "client/zmt_client.hpp"
+#include "zmt/escaped_text.hpp"
 
 namespace talvor::zmt {
 
@@ -28,6 +32,9 @@ using zmt_impl::kMaxTransferFileBytes;
 using zmt_impl::LocalFile;
 using zmt_impl::MethodChecks;
 using zmt_impl::StagedFiles;
+
+/// The empty file that marks a downloaded project's directory.
+constexpr char kProjectMarker[] = ".project";
 
 class FileIO::Impl {
  public:
@@ -88,23 +95,46 @@ class FileIO::Impl {
 
 namespace {
 
-// Writes the staged files into place, or removes them and the directories
-// made for them and throws "Failed to save file [<target>]".
-void CommitOrThrow(StagedFiles& files, const std::vector<fs::path>& created, const MethodChecks& check) {
-  fs::path failed;
-  if (!files.Commit(failed)) {
+// The directory that the files go into, as `open` opens it; when that
+// fails, removes the directories made for it and throws "Target [<dir>] is a
+// symbolic link" or "Failed to save file [<first_target>]".
+template <class Open>
+zmt_impl::OpenDirectory OpenOrThrow(Open open, const fs::path& first_target, const std::vector<fs::path>& created,
+                                    const MethodChecks& check) {
+  zmt_impl::OpenDirectory dir = open();
+  if (!dir.valid()) {
+    std::error_code ec;
+    const bool link = fs::is_symlink(fs::symlink_status(dir.path(), ec));
     zmt_impl::RemoveEmptyDirectories(created);
-    check.Fail<std::runtime_error>("Failed to save file [" + failed.string() + "]");
+    if (link) check.Fail<std::runtime_error>("Target [" + dir.path().string() + "] is a symbolic link");
+    check.Fail<std::runtime_error>("Failed to save file [" + first_target.string() + "]");
   }
+  return dir;
+}
+
+// Writes the staged files into place, or throws "Failed to save file
+// [<target>]", naming also the files that were saved before it (they stay:
+// each may have replaced an older file). Directories made for the set go
+// again as far as they stay empty.
+void CommitOrThrow(StagedFiles& files, const std::vector<fs::path>& created, const MethodChecks& check) {
+  const StagedFiles::Outcome outcome = files.Commit();
+  if (outcome.failed.empty()) return;
+  zmt_impl::RemoveEmptyDirectories(created);
+  std::string text = "Failed to save file [" + outcome.failed.string() + "]";
+  for (std::size_t i = 0; i < outcome.saved.size(); ++i) {
+    text += (i == 0 ? " after saving [" : ", [") + outcome.saved[i].string() + "]";
+  }
+  check.Fail<std::runtime_error>(text);
 }
 
 // Stages one file, or cleans up and throws "Failed to save file [<target>]".
-void StageOrThrow(StagedFiles& files, const fs::path& target, const std::vector<std::uint8_t>& bytes,
-                  const std::vector<fs::path>& created, const MethodChecks& check) {
-  if (!files.Stage(target, bytes)) {
+void StageOrThrow(StagedFiles& files, const zmt_impl::OpenDirectory& dir, const std::string& name,
+                  const std::vector<std::uint8_t>& bytes, const std::vector<fs::path>& created,
+                  const MethodChecks& check) {
+  if (!files.Stage(name, bytes)) {
     files.Discard();
     zmt_impl::RemoveEmptyDirectories(created);
-    check.Fail<std::runtime_error>("Failed to save file [" + target.string() + "]");
+    check.Fail<std::runtime_error>("Failed to save file [" + (dir.path() / name).string() + "]");
   }
 }
 
@@ -170,8 +200,10 @@ void FileIO::DownloadTrajFile(const std::string& file_name, const std::string& s
   const fs::path target = fs::path(save_dir) / file_name;
   Impl::RefuseLink(target, check);
   const std::vector<fs::path> created = Impl::MakeDirectory(save_dir, check);
-  StagedFiles files;
-  StageOrThrow(files, target, bytes, created, check);
+  const zmt_impl::OpenDirectory dir =
+      OpenOrThrow([&] { return zmt_impl::OpenDirectory::Open(save_dir); }, target, created, check);
+  StagedFiles files(dir);
+  StageOrThrow(files, dir, file_name, bytes, created, check);
   CommitOrThrow(files, created, check);
 }
 
@@ -212,26 +244,35 @@ void FileIO::DownloadProject(const std::string& project_name, const std::string&
   // The project's directory is named by the controller: never through a link.
   const fs::path dir = fs::path(save_dir) / project_name;
   Impl::RefuseLink(dir, check);
-  const fs::path marker = dir / ".project";
+  const fs::path marker = dir / kProjectMarker;
   for (const auto& entry : fetched) Impl::RefuseLink(dir / entry.first, check);
   Impl::RefuseLink(marker, check);
   const std::vector<fs::path> created = Impl::MakeDirectory(dir, check);
-  StagedFiles files;
-  for (const auto& [name, bytes] : fetched) StageOrThrow(files, dir / name, bytes, created, check);
-  if (!files.Stage(marker, {})) {
+  // The save directory is the caller's (a link to one included); the
+  // project's directory inside it is opened without following a link, and
+  // everything after is written relative to it.
+  const zmt_impl::OpenDirectory parent =
+      OpenOrThrow([&] { return zmt_impl::OpenDirectory::Open(save_dir); }, dir / fetched[0].first, created, check);
+  const zmt_impl::OpenDirectory project = OpenOrThrow(
+      [&] { return zmt_impl::OpenDirectory::OpenInside(parent, project_name); }, dir / fetched[0].first, created,
+      check);
+  StagedFiles files(project);
+  for (const auto& [name, bytes] : fetched) StageOrThrow(files, project, name, bytes, created, check);
+  if (!files.Stage(kProjectMarker, {})) {
     files.Discard();
     zmt_impl::RemoveEmptyDirectories(created);
     check.Fail<std::runtime_error>("Failed to create marker file [" + marker.string() + "]");
   }
   CommitOrThrow(files, created, check);
-  std::error_code ec;
-  if (!fs::exists(marker, ec)) {
+  struct stat st {};
+  if (::fstatat(project.fd(), kProjectMarker, &st, AT_SYMLINK_NOFOLLOW) != 0) {
     check.Fail<std::runtime_error>("Failed to create marker file [" + marker.string() + "]");
   }
 }
 
 void FileIO::DownloadCollisionMesh(const std::string& save_dir) {
   const MethodChecks check("FileIO", "DownloadCollisionMesh");
+  const fs::path root(save_dir);
   auto& rpc = *pimpl->client->operations_rpc;
   std::vector<std::uint8_t> urdf;
   check.Delivered(rpc.RequestFile(zmt_impl::DOWNLOAD_URDF, pimpl->robot->info().serial_num + ".urdf", urdf),
@@ -260,28 +301,32 @@ void FileIO::DownloadCollisionMesh(const std::string& save_dir) {
   }
   // Link names come from the controller and name the saved files: each must
   // give one plain file name before anything is written.
-  std::vector<std::pair<std::string, fs::path>> targets;  // mesh path, target
+  std::vector<std::pair<std::string, std::string>> targets;  // mesh path, file name in save_dir
   for (const auto& [link, path] : meshes) {
     const std::string file_name = link + fs::path(path).extension().string();
     Impl::RequirePlainName<std::runtime_error>(file_name, "Link name", check);
-    targets.emplace_back(path, fs::path(save_dir) / file_name);
+    targets.emplace_back(path, file_name);
   }
 
-  for (const auto& entry : targets) Impl::RefuseLink(entry.second, check);
-  const std::vector<fs::path> created = Impl::MakeDirectory(save_dir, check);
-  StagedFiles files;
-  for (const auto& [path, target] : targets) {
+  for (const auto& entry : targets) Impl::RefuseLink(root / entry.second, check);
+  const std::vector<fs::path> created = Impl::MakeDirectory(root, check);
+  if (targets.empty()) return;
+  const zmt_impl::OpenDirectory dir = OpenOrThrow([&] { return zmt_impl::OpenDirectory::Open(root); },
+                                                  root / targets[0].second, created, check);
+  StagedFiles files(dir);
+  for (const auto& [path, name] : targets) {
     std::vector<std::uint8_t> bytes;
     if (rpc.RequestFile(zmt_impl::DOWNLOAD_MESH_FILE, path, bytes).code != OK) {
       files.Discard();
       zmt_impl::RemoveEmptyDirectories(created);
       check.Fail<std::runtime_error>("Failed to download mesh file [" + path + "]");
     }
-    StageOrThrow(files, target, bytes, created, check);
+    StageOrThrow(files, dir, name, bytes, created, check);
   }
   CommitOrThrow(files, created, check);
   for (const auto& entry : targets) {
-    spdlog::debug("[talvor::zmt::FileIO::DownloadCollisionMesh] Saved file [{}]", entry.second.string());
+    spdlog::debug("[talvor::zmt::FileIO::DownloadCollisionMesh] Saved file [{}]",
+                  zmt::EscapeText((dir.path() / entry.second).string()));
   }
 }
 

@@ -13,6 +13,7 @@
 #include <spdlog/spdlog.h>
 
 #include "base/crc32.hpp"
+#include "zmt/escaped_text.hpp"
 
 namespace talvor::zmt_impl {
 
@@ -46,15 +47,26 @@ bool WriteAll(int fd, const std::uint8_t* data, std::size_t size) {
   return true;
 }
 
-// A suffix that no other staged file of this or another process uses.
-std::string UniqueSuffix() {
+// A staging name of fixed length (".zmt-" and 16 hex digits) that no other
+// staging file of this or another process is likely to use; the exclusive
+// creation settles any clash.
+std::string StagingName() {
   static std::atomic<std::uint64_t> counter{0};
-  static const std::uint64_t seed = std::random_device{}();
-  char text[40];
-  std::snprintf(text, sizeof text, "%d-%llx", static_cast<int>(::getpid()),
-                static_cast<unsigned long long>(seed ^ (counter.fetch_add(1) * 0x9E3779B97F4A7C15ULL)));
+  static const std::uint64_t seed =
+      (static_cast<std::uint64_t>(std::random_device{}()) << 32) ^ std::random_device{}() ^
+      (static_cast<std::uint64_t>(::getpid()) << 16);
+  const std::uint64_t n = counter.fetch_add(1);
+  std::uint64_t x = seed + n * 0x9E3779B97F4A7C15ULL;  // splitmix64
+  x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ULL;
+  x = (x ^ (x >> 27)) * 0x94D049BB133111EBULL;
+  x ^= x >> 31;
+  char text[24];
+  std::snprintf(text, sizeof text, ".zmt-%016llx", static_cast<unsigned long long>(x));
   return text;
 }
+
+// `path` as a log line shows it: names in it may come from the controller.
+std::string Shown(const fs::path& path) { return zmt::EscapeText(path.string()); }
 
 }  // namespace
 
@@ -64,12 +76,12 @@ LocalFile LoadLocalFile(const fs::path& path, std::size_t max_bytes) {
   // regular file reads the same either way.
   Fd in{::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)};
   if (in.fd < 0) {
-    spdlog::debug("Failed to open file [{}]", path.string());
+    spdlog::debug("Failed to open file [{}]", Shown(path));
     return file;
   }
   struct stat st {};
   if (::fstat(in.fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    spdlog::debug("Not a regular file [{}]", path.string());
+    spdlog::debug("Not a regular file [{}]", Shown(path));
     return file;
   }
   file.size = static_cast<std::uintmax_t>(st.st_size);
@@ -83,7 +95,7 @@ LocalFile LoadLocalFile(const fs::path& path, std::size_t max_bytes) {
     const ssize_t n = ::read(in.fd, file.bytes.data() + done, file.bytes.size() - done);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
-      spdlog::debug("Failed to read file [{}] into raw bytes", path.string());
+      spdlog::debug("Failed to read file [{}] into raw bytes", Shown(path));
       file.bytes.clear();
       return file;
     }
@@ -118,63 +130,107 @@ void RemoveEmptyDirectories(const std::vector<fs::path>& created) noexcept {
   }
 }
 
+std::function<void(WriteStep, const fs::path&)> g_write_seam;
+
+OpenDirectory::OpenDirectory(int fd, fs::path path) : fd_(fd), error_(fd < 0 ? errno : 0), path_(std::move(path)) {}
+
+OpenDirectory OpenDirectory::Open(const fs::path& path) {
+  fs::path kept = path;  // made before the call, so that errno stays the call's
+  return OpenDirectory(::open(path.empty() ? "." : path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC),
+                       std::move(kept));
+}
+
+OpenDirectory OpenDirectory::OpenInside(const OpenDirectory& parent, const std::string& name) {
+  fs::path kept = parent.path() / name;
+  return OpenDirectory(::openat(parent.fd(), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC),
+                       std::move(kept));
+}
+
+OpenDirectory::OpenDirectory(OpenDirectory&& other) noexcept
+    : fd_(other.fd_), error_(other.error_), path_(std::move(other.path_)) {
+  other.fd_ = -1;
+}
+
+OpenDirectory& OpenDirectory::operator=(OpenDirectory&& other) noexcept {
+  if (this != &other) {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = other.fd_;
+    error_ = other.error_;
+    path_ = std::move(other.path_);
+    other.fd_ = -1;
+  }
+  return *this;
+}
+
+OpenDirectory::~OpenDirectory() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+StagedFiles::StagedFiles(const OpenDirectory& dir) : dir_(dir) {
+  if (g_write_seam) g_write_seam(WriteStep::kBeforeWrites, dir_.path());
+}
+
 StagedFiles::~StagedFiles() { Discard(); }
 
-bool StagedFiles::Stage(const fs::path& target, const std::vector<std::uint8_t>& bytes) {
-  std::error_code ec;
-  const fs::file_status st = fs::symlink_status(target, ec);
-  if (fs::is_symlink(st) || fs::is_directory(st)) {
-    spdlog::debug("Failed to save raw bytes to file [{}]: the target is a link or a directory", target.string());
+bool StagedFiles::Stage(const std::string& name, const std::vector<std::uint8_t>& bytes) {
+  const fs::path target = dir_.path() / name;
+  if (!IsPlainFileName(name)) {
+    spdlog::debug("Failed to save raw bytes to file [{}]: not a plain file name", Shown(target));
+    return false;
+  }
+  struct stat existing {};
+  const bool replaces = ::fstatat(dir_.fd(), name.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0;
+  if (replaces && (S_ISLNK(existing.st_mode) || S_ISDIR(existing.st_mode))) {
+    spdlog::debug("Failed to save raw bytes to file [{}]: the target is a link or a directory", Shown(target));
     return false;
   }
   // A new file of our own (never an existing one, never through a link),
-  // with the mode that the process's umask gives any new file.
-  const fs::path dir = target.has_parent_path() ? target.parent_path() : fs::path(".");
+  // made as any new file is (0666 less the umask).
   Fd out;
-  fs::path temp;
+  std::string staging;
   for (int attempt = 0; attempt < 16 && out.fd < 0; ++attempt) {
-    temp = dir / ("." + target.filename().string() + ".part-" + UniqueSuffix());
-    out.fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    staging = StagingName();
+    out.fd = ::openat(dir_.fd(), staging.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (out.fd < 0 && errno != EEXIST) break;
   }
   if (out.fd < 0) {
-    spdlog::debug("Failed to save raw bytes to file [{}]", target.string());
+    spdlog::debug("Failed to save raw bytes to file [{}]", Shown(target));
     return false;
   }
-  staged_.push_back({temp, target});
-  const bool written = WriteAll(out.fd, bytes.data(), bytes.size()) && ::fsync(out.fd) == 0;
+  staged_.push_back({staging, name});
+  // A replacement keeps the permissions of the file it replaces, before any
+  // content is in it; set-id bits are not carried over to downloaded bytes.
+  const bool mode_kept = !(replaces && S_ISREG(existing.st_mode)) || ::fchmod(out.fd, existing.st_mode & 0777) == 0;
+  const bool written = mode_kept && WriteAll(out.fd, bytes.data(), bytes.size()) && ::fsync(out.fd) == 0;
   const bool closed = ::close(out.Release()) == 0;
   if (!written || !closed) {
-    spdlog::debug("Failed to save raw bytes to file [{}]", target.string());
+    spdlog::debug("Failed to save raw bytes to file [{}]", Shown(target));
     return false;
   }
   return true;
 }
 
-bool StagedFiles::Commit(fs::path& failed) {
-  std::vector<fs::path> placed;
-  for (const Entry& e : staged_) {
-    if (std::rename(e.temp.c_str(), e.target.c_str()) != 0) {
-      failed = e.target;
-      spdlog::debug("Failed to save raw bytes to file [{}]", e.target.string());
-      for (const fs::path& p : placed) {
-        std::error_code ec;
-        fs::remove(p, ec);
-      }
-      Discard();
-      return false;
+StagedFiles::Outcome StagedFiles::Commit() {
+  if (g_write_seam) g_write_seam(WriteStep::kBeforeCommit, dir_.path());
+  Outcome outcome;
+  std::size_t done = 0;
+  for (; done < staged_.size(); ++done) {
+    const Entry& e = staged_[done];
+    if (::renameat(dir_.fd(), e.staging.c_str(), dir_.fd(), e.name.c_str()) != 0) {
+      outcome.failed = dir_.path() / e.name;
+      spdlog::debug("Failed to save raw bytes to file [{}]", Shown(outcome.failed));
+      break;
     }
-    placed.push_back(e.target);
+    outcome.saved.push_back(dir_.path() / e.name);
   }
-  staged_.clear();
-  return true;
+  // What is renamed is in place; only the rest goes.
+  staged_.erase(staged_.begin(), staged_.begin() + static_cast<std::ptrdiff_t>(done));
+  Discard();
+  return outcome;
 }
 
 void StagedFiles::Discard() noexcept {
-  for (const Entry& e : staged_) {
-    std::error_code ec;
-    fs::remove(e.temp, ec);
-  }
+  for (const Entry& e : staged_) ::unlinkat(dir_.fd(), e.staging.c_str(), 0);
   staged_.clear();
 }
 

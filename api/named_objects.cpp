@@ -34,10 +34,23 @@ void FiniteValues(const double* values, std::size_t count, std::string_view what
   }
 }
 
+void FloatValues(const double* values, std::size_t count, std::string_view what, const MethodChecks& check) {
+  FiniteValues(values, count, what, check);
+  for (std::size_t i = 0; i < count; ++i) {
+    if (!MethodChecks::FitsFloat(values[i])) check.FailOutsideRange(what);
+  }
+}
+
 void ValidPose(const std::array<double, zmt::kPoseSize>& pose, std::string_view what, const MethodChecks& check) {
-  FiniteValues(pose.data(), pose.size(), what, check);
-  const double norm = std::sqrt(pose[3] * pose[3] + pose[4] * pose[4] + pose[5] * pose[5] + pose[6] * pose[6]);
-  if (!(norm > 0.0)) {
+  FloatValues(pose.data(), pose.size(), what, check);
+  // The norm of the quaternion as it travels: a component too small for a
+  // float arrives as zero.
+  double squares = 0.0;
+  for (std::size_t i = 3; i < zmt::kPoseSize; ++i) {
+    const double sent = static_cast<float>(pose[i]);
+    squares += sent * sent;
+  }
+  if (!(squares > 0.0)) {
     check.Fail<std::invalid_argument>("Input parameter [" + std::string(what) + "] has a quaternion of zero norm");
   }
 }

@@ -35,8 +35,14 @@ void NameGiven(const std::string& name, const MethodChecks& check);
 /// not finite" when one of `values` is NaN or infinite.
 void FiniteValues(const double* values, std::size_t count, std::string_view what, const MethodChecks& check);
 
-/// Checks a pose (x, y, z, qw, qx, qy, qz): every value finite and a
-/// quaternion of non-zero norm, else std::invalid_argument naming `what`.
+/// Values that travel as floats: FiniteValues, then std::invalid_argument
+/// "Input parameter [<what>] contains value outside the valid range" when one
+/// of them lies beyond the range of a float (MethodChecks::FitsFloat).
+void FloatValues(const double* values, std::size_t count, std::string_view what, const MethodChecks& check);
+
+/// Checks a pose (x, y, z, qw, qx, qy, qz) that travels as floats: every
+/// value FloatValues, and a quaternion of non-zero norm once narrowed to
+/// float, else std::invalid_argument naming `what`.
 void ValidPose(const std::array<double, zmt::kPoseSize>& pose, std::string_view what, const MethodChecks& check);
 
 /// The first `n` values of `input` narrowed to float. std::invalid_argument

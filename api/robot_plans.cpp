@@ -9,6 +9,7 @@
 #include "api/call_text.hpp"
 #include "api/robot_impl.hpp"
 #include "client/zmt_client.hpp"
+#include "zmt/escaped_text.hpp"
 
 namespace talvor::zmt {
 
@@ -47,7 +48,7 @@ std::map<std::string, DataValue> ParseItems(std::vector<std::string>::const_iter
   for (auto it = begin; it != end; ++it) {
     auto split = zmt_impl::SplitReplyItem(*it);
     if (!split) {
-      spdlog::debug("{}Skipped reply item without a name: [{}]", check.prefix(), *it);
+      spdlog::debug("{}Skipped reply item without a name: [{}]", check.prefix(), zmt::EscapeText(*it));
       continue;
     }
     if (values.count(split->first) != 0) continue;

@@ -31,12 +31,13 @@ constexpr std::chrono::milliseconds kModeReportTimeout{1000};
 constexpr std::chrono::milliseconds kStartPoll{10};
 constexpr std::chrono::milliseconds kRunPoll{100};
 
-// Every value finite, the mass not negative, the TCP's quaternion of non-zero norm.
+// Every value finite and within float range (they travel as floats), the
+// mass not negative, the TCP's quaternion of non-zero norm as sent.
 void ValidToolParams(const ToolParams& p, const MethodChecks& check) {
-  zmt_impl::FiniteValues(&p.mass, 1, "params", check);
-  zmt_impl::FiniteValues(p.CoM.data(), p.CoM.size(), "params", check);
-  zmt_impl::FiniteValues(p.inertia.data(), p.inertia.size(), "params", check);
-  zmt_impl::FiniteValues(p.tcp_location.data(), p.tcp_location.size(), "params", check);
+  zmt_impl::FloatValues(&p.mass, 1, "params", check);
+  zmt_impl::FloatValues(p.CoM.data(), p.CoM.size(), "params", check);
+  zmt_impl::FloatValues(p.inertia.data(), p.inertia.size(), "params", check);
+  zmt_impl::FloatValues(p.tcp_location.data(), p.tcp_location.size(), "params", check);
   if (p.mass < 0.0) check.Fail<std::invalid_argument>("Input parameter [params.mass] is negative");
   zmt_impl::ValidPose(p.tcp_location, "params.tcp_location", check);
 }

@@ -88,10 +88,10 @@ void LoadLocal(benchmark::State& state) {
 void WriteStaged(benchmark::State& state) {
   Station& s = TheStation();
   const std::vector<std::uint8_t> bytes(kSize, 7);
+  const auto dir = talvor::zmt_impl::OpenDirectory::Open(s.dir);
   for (auto _ : state) {
-    talvor::zmt_impl::StagedFiles files;
-    fs::path failed;
-    if (!files.Stage(s.dir / "staged.bin", bytes) || !files.Commit(failed)) state.SkipWithError("write failed");
+    talvor::zmt_impl::StagedFiles files(dir);
+    if (!files.Stage("staged.bin", bytes) || !files.Commit().failed.empty()) state.SkipWithError("write failed");
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kSize));
 }

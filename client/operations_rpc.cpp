@@ -9,6 +9,7 @@
 #include "client/call_attempts.hpp"
 #include "zmt/internal/client_constants.hpp"
 #include "zmt/constants.hpp"
+#include "zmt/escaped_text.hpp"
 
 namespace talvor::zmt_impl {
 
@@ -134,7 +135,7 @@ TalState OperationsRPC::RequestServerVersion(std::string& out) {
     return _MakeTalState(FAULT);
   }
   out = list.front();
-  spdlog::debug("Received ZMT version = {}", out);
+  spdlog::debug("Received ZMT version = {}", zmt::EscapeText(out));
   spdlog::debug("[talvor::zmt::Robot] Synced server version");
   return _MakeTalState(OK);
 }
@@ -249,7 +250,7 @@ TalState OperationsRPC::RequestDeviceParams(const std::string& device,
     }
     if (outcome == CallOutcome::kRefused) {
       spdlog::warn("[talvor::zmt::Device::params] Data type of parameter [{}] is not supported yet and will be omitted",
-                   name);
+                   zmt::EscapeText(name));
       continue;
     }
     // emplace keeps a name's first value: a name listed twice is read twice

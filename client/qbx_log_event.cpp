@@ -1,37 +1,15 @@
 #include "client/qbx_log_event.hpp"
 
 #include <chrono>
-#include <cstdio>
 #include <thread>
 
 #include <spdlog/spdlog.h>
 
 #include "client/endpoint_setup.hpp"
+#include "zmt/escaped_text.hpp"
 #include "zmt/internal/client_constants.hpp"
 
 namespace talvor::zmt_impl {
-
-std::string EscapeControlCharacters(const std::string& text) {
-  std::string out;
-  out.reserve(text.size());
-  for (const char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (c == '\n') {
-      out += "\\n";
-    } else if (c == '\r') {
-      out += "\\r";
-    } else if (c == '\t') {
-      out += "\\t";
-    } else if (byte < 0x20 || byte == 0x7F) {
-      char hex[5];
-      std::snprintf(hex, sizeof hex, "\\x%02X", byte);
-      out += hex;
-    } else {
-      out += c;
-    }
-  }
-  return out;
-}
 
 QBXLogEvent::~QBXLogEvent() {
   // No callback may run on the list or its mutex once they go.
@@ -77,8 +55,9 @@ void QBXLogEvent::SubCallback() {
     default:
       return;
   }
-  // The controller's text is an argument, never the format string.
-  spdlog::log(level, "[Event Log] [{}] {}", message.id, EscapeControlCharacters(message.description));
+  // The controller's text is an argument, never the format string, and
+  // escaped: the line carries no terminal control.
+  spdlog::log(level, "[Event Log] [{}] {}", message.id, zmt::EscapeText(message.description));
 }
 
 }  // namespace talvor::zmt_impl

@@ -35,7 +35,7 @@ class QBXLogEvent {
   TalState Init(const middleware::DefaultNode& node, const std::string& suffix);
   /// Listener callback: appends the event stamped with the local time (the
   /// oldest dropped beyond kMaxKeptEvents), then logs "[Event Log] [id] text"
-  /// at the event's level with control characters escaped.
+  /// at the event's level, its text escaped (zmt::EscapeText).
   void SubCallback();
 
   talvor_qbx_msgs::msg::EventLog message;  ///< receive buffer (listener thread only)
@@ -43,8 +43,5 @@ class QBXLogEvent {
   std::vector<zmt::RobotEvent> events;     ///< kept events, oldest first; under `events_mutex`
   std::mutex events_mutex;                 ///< guards `events`
 };
-
-/// `text` with every control character (and DEL) written as \n, \r, \t or \xHH.
-std::string EscapeControlCharacters(const std::string& text);
 
 }  // namespace talvor::zmt_impl

@@ -7,6 +7,7 @@
 // Without an argument it connects to the simulated controller's robot.
 
 #include <chrono>
+#include <cstdint>
 #include <exception>
 #include <iomanip>
 #include <iostream>
@@ -15,10 +16,32 @@
 #include <vector>
 
 #include <zmt/constants.hpp>
+#include <zmt/escaped_text.hpp>
 #include <zmt/robot.hpp>
-#include <zmt/text_output.hpp>
 
 using talvor::zmt::Mode;
+using talvor::zmt::RobotEvent;
+
+// The name of `key` in one of the library's name tables, or its number when
+// the table has none: the controller may report values this program does
+// not know.
+template <class Table, class Key>
+std::string NameOf(const Table& table, Key key) {
+  const auto it = table.find(key);
+  return it != table.end() ? std::string(it->second) : std::to_string(static_cast<long long>(key));
+}
+
+// An event's level by name, or its number: the controller may send any level.
+std::string LevelText(RobotEvent::Level level) {
+  switch (level) {
+    case RobotEvent::UNKNOWN: return "UNKNOWN";
+    case RobotEvent::INFO: return "INFO";
+    case RobotEvent::WARNING: return "WARNING";
+    case RobotEvent::ERROR: return "ERROR";
+    case RobotEvent::CRITICAL: return "CRITICAL";
+  }
+  return std::to_string(static_cast<std::uint32_t>(level));
+}
 
 // The controller reports a new control mode in its next real-time state
 // sample, a few milliseconds after the switch; wait for it (at most 1 s).
@@ -40,11 +63,13 @@ int main(int argc, char** argv) {
     talvor::zmt::Robot robot(serial_num, whitelist, /*verbose=*/false);
 
     const talvor::zmt::RobotInfo info = robot.info();
+    // Texts that come from the controller are printed escaped
+    // (EscapeText): whatever bytes it sent, they cannot act on the terminal.
     std::cout << "Connected to " << info.serial_num << " (" << info.model_name << ", software "
-              << info.software_ver << ", " << info.DoF << " joints)\n";
-    std::cout << "Status: " << talvor::zmt::kOpStatusNames.at(robot.operational_status())
-              << ", e-stop " << (robot.estop_released() ? "released" : "pressed") << ", mode "
-              << talvor::zmt::kModeNames.at(robot.mode()) << '\n';
+              << talvor::zmt::EscapeText(info.software_ver) << ", " << info.DoF << " joints)\n";
+    std::cout << "Status: " << NameOf(talvor::zmt::kOpStatusNames, robot.operational_status()) << ", e-stop "
+              << (robot.estop_released() ? "released" : "pressed") << ", mode "
+              << NameOf(talvor::zmt::kModeNames, robot.mode()) << '\n';
 
     // Enabling releases the brakes and powers the drives.
     robot.Enable();
@@ -55,11 +80,11 @@ int main(int argc, char** argv) {
     // IDLE and waits for the robot to stand still.
     robot.SwitchMode(Mode::NRT_JOINT_POSITION);
     WaitForMode(robot, Mode::NRT_JOINT_POSITION);
-    std::cout << "Mode: " << talvor::zmt::kModeNames.at(robot.mode()) << '\n';
+    std::cout << "Mode: " << NameOf(talvor::zmt::kModeNames, robot.mode()) << '\n';
 
     // The measured joint positions of each joint group.
     for (const auto& [group, states] : robot.states()) {
-      std::cout << talvor::zmt::kJointGroupNames.at(group) << " joint positions [rad]:" << std::fixed
+      std::cout << NameOf(talvor::zmt::kJointGroupNames, group) << " joint positions [rad]:" << std::fixed
                 << std::setprecision(3);
       for (const double q : states.q) std::cout << ' ' << q;
       std::cout << (robot.all_stopped() ? "  (standing still)" : "  (moving)") << '\n';
@@ -68,12 +93,15 @@ int main(int argc, char** argv) {
     // Stop() is a switch back to IDLE.
     robot.Stop();
     WaitForMode(robot, Mode::IDLE);
-    std::cout << "Mode: " << talvor::zmt::kModeNames.at(robot.mode()) << '\n';
+    std::cout << "Mode: " << NameOf(talvor::zmt::kModeNames, robot.mode()) << '\n';
 
-    // What the controller logged meanwhile.
+    // What the controller logged meanwhile: any level, any text.
     const auto events = robot.event_log();
     std::cout << "Event log: " << events.size() << " event(s)\n";
-    for (const auto& event : events) std::cout << "  " << event << '\n';
+    for (const auto& event : events) {
+      std::cout << "  [" << LevelText(event.level) << "] " << event.id << ": "
+                << talvor::zmt::EscapeText(event.description) << '\n';
+    }
     return 0;
   } catch (const std::exception& e) {
     std::cerr << "Error: " << e.what() << '\n';

@@ -9,6 +9,7 @@
 
 #include "model/file_replace.hpp"
 #include "model/number_reading.hpp"
+#include "zmt/escaped_text.hpp"
 #include "zmt/internal/number_text.hpp"
 
 namespace talvor::zmt_impl {
@@ -135,7 +136,7 @@ std::size_t SyncKinematicsYamlTemplate(const std::string& path, const UrdfFetche
     if (const char* rpy = origin->Attribute("rpy")) {
       SetTriple(entry, rpy, kRotation);
     }
-    spdlog::debug("[talvor::zmt::Model::SyncKinematicsYAML] Synced [{}]", name);
+    spdlog::debug("[talvor::zmt::Model::SyncKinematicsYAML] Synced [{}]", zmt::EscapeText(name));
     ++count;
   }
   YAML::Emitter out;

@@ -13,6 +13,14 @@ namespace id = talvor::zmt_impl;
 
 void Accept(SimController&, const RPCRequest&, RPCReply&) {}
 
+// Accepted; the model's events of an enable are logged first.
+void Enable(SimController& sim, const RPCRequest&, RPCReply&) {
+  std::vector<talvor_qbx_msgs::msg::EventLog> events;
+  sim.WithModel([&events](ControllerModel& m) { events = m.enable_events; });
+  if (events.empty() || !sim.WaitForEventReader(std::chrono::seconds(2))) return;
+  for (const auto& event : events) sim.PublishEvent(event);
+}
+
 void RobotInfo(SimController& sim, const RPCRequest&, RPCReply& reply) {
   sim.WithModel([&reply](ControllerModel& m) {
     reply.string_container = {m.server_version};
@@ -75,7 +83,7 @@ void ExecutePlan(SimController& sim, const RPCRequest& request, RPCReply& reply)
 
 void RegisterBasicProcedures(SimController& sim) {
   for (const std::uint16_t procedure :
-       {id::ENABLE, id::CLEAR_FAULT, id::BRAKE, id::LOCK_EXTERNAL_AXES, id::SYNC_WITH_POSITIONER,
+       {id::CLEAR_FAULT, id::BRAKE, id::LOCK_EXTERNAL_AXES, id::SYNC_WITH_POSITIONER,
         id::SET_VELOCITY_SCALE, id::EXECUTE_PRIMITIVE, id::PAUSE_PLAN, id::RESUME_PLAN, id::STOP_PLAN,
         id::SET_BREAKPOINT_MODE, id::STEP_BREAKPOINT, id::SET_CARTESIAN_IMPEDANCE, id::SET_JOINT_IMPEDANCE,
         id::SET_MAX_CONTACT_WRENCH, id::SET_NULL_SPACE_POSTURE, id::SET_NULL_SPACE_OBJECTIVES,
@@ -85,6 +93,7 @@ void RegisterBasicProcedures(SimController& sim) {
         id::SET_JOINT_OUTPUT_TORQUE_REGULATOR, id::SAVE_TORQUE_SENSOR_CALIBRATION}) {
     sim.SetHandler(procedure, Accept);
   }
+  sim.SetHandler(id::ENABLE, Enable);
   sim.SetHandler(id::GET_SERVER_VERSION, [](SimController& s, const RPCRequest&, RPCReply& reply) {
     s.WithModel([&reply](ControllerModel& m) { reply.string_container = {m.server_version}; });
   });

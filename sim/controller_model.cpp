@@ -1,5 +1,7 @@
 #include "sim/controller_model.hpp"
 
+#include "zmt/internal/service_constants.hpp"
+
 namespace talvor::sim {
 
 ControllerModel DefaultControllerModel(std::size_t dof) {
@@ -15,9 +17,11 @@ ControllerModel DefaultControllerModel(std::size_t dof) {
   model.tools.emplace(flange.name, flange);
   model.work_coords.emplace("WorldOrigin", std::array<float, 7>{0, 0, 0, 1, 0, 0, 0});
   SimDevice gripper;
-  gripper.float_params["width"] = {0.05F};
-  gripper.float_params["max_width"] = {0.1F};
+  gripper.float_params = {{zmt_impl::kGripperParamMinWidth, {0.0F}}, {zmt_impl::kGripperParamMaxWidth, {0.1F}},
+                          {zmt_impl::kGripperParamMinVel, {0.01F}},  {zmt_impl::kGripperParamMaxVel, {0.2F}},
+                          {zmt_impl::kGripperParamMinForce, {1.0F}}, {zmt_impl::kGripperParamMaxForce, {40.0F}}};
   gripper.int_params["state"] = {0};
+  gripper.gripper = SimGripper{};
   gripper.string_params["name"] = {"Gripper-Sim"};
   model.devices.emplace("Gripper-Sim", gripper);
   model.urdf_files["robot.urdf"] = std::vector<std::uint8_t>{'<', 'r', 'o', 'b', 'o', 't', '/', '>'};

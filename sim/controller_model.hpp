@@ -6,10 +6,13 @@
 #include <array>
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "generated/talvor_qbx_msgs/msg/EventLog.hpp"
 #include "generated/zmt_msgs/msg/ToolParams.hpp"
+#include "sim/sim_gripper.hpp"
 
 namespace talvor::sim {
 
@@ -20,7 +23,8 @@ struct SimDevice {
   std::map<std::string, std::vector<std::int32_t>> int_params;     ///< integer parameters
   std::map<std::string, std::vector<float>> float_params;          ///< real parameters
   std::map<std::string, std::vector<std::string>> string_params;   ///< text parameters
-  std::vector<std::vector<std::string>> commands;  ///< string_args of every COMMAND_DEVICE, in order
+  std::vector<std::vector<std::string>> commands;  ///< string_args of every accepted COMMAND_DEVICE, in order
+  std::optional<SimGripper> gripper;  ///< a gripper's jaws, which its commands move (sim/sim_gripper.hpp)
 };
 
 /// The controller's kept state. Guarded by SimController; change it only
@@ -43,6 +47,9 @@ struct ControllerModel {
   std::map<std::string, std::array<float, 7>> work_coords;  ///< by name
   std::map<std::string, SimDevice> devices;              ///< by name
   std::array<bool, 24> digital_outputs{};               ///< SET_DIGITAL_OUTPUTS
+  /// Events logged, in order, each time ENABLE is accepted (once a client's
+  /// event reader is known, waited for up to 2 s).
+  std::vector<talvor_qbx_msgs::msg::EventLog> enable_events;
 
   std::vector<std::string> primitive_states{"reachedTarget=0"};  ///< data service GET_PRIMITIVE_STATES
   std::vector<std::string> plan_info{"", "", "", "", "", "", "1", "0"};  ///< data service GET_PLAN_INFO (8 texts)
@@ -72,7 +79,8 @@ struct ControllerModel {
 };
 
 /// A healthy model of `dof` manipulator joints: finite non-zero limits, the
-/// "Flange" tool, one device "Gripper-Sim" and the work coordinate "WorldOrigin".
+/// "Flange" tool, the gripper "Gripper-Sim" (width 0 to 0.1, velocity 0.01 to
+/// 0.2, force 1 to 40; its jaws at 0.05) and the work coordinate "WorldOrigin".
 ControllerModel DefaultControllerModel(std::size_t dof);
 
 }  // namespace talvor::sim

@@ -133,10 +133,18 @@ void Devices(SimController& sim, const RPCRequest& request, RPCReply& reply) {
         reply.success = known && request.int_args.size() == 1;
         if (reply.success) {
           device->second.enabled = request.int_args[0] != 0;
+          // A gripper switched off stops where it is and lets go.
+          if (!device->second.enabled && device->second.gripper) {
+            device->second.gripper->Hold(SimGripper::Clock::now());
+          }
         }
         break;
       case id::COMMAND_DEVICE:
         reply.success = known && device->second.enabled;
+        if (reply.success && device->second.gripper) {
+          reply.success =
+              device->second.gripper->Command(request, device->second.float_params, SimGripper::Clock::now());
+        }
         if (reply.success) {
           device->second.commands.push_back(request.string_args);
         }

@@ -390,10 +390,16 @@ struct SimController::Impl {
     while (!stopping.load()) {
       double rate;
       bool publish;
+      std::optional<zmt_msgs::msg::GripperStates> gripper;
+      {
+        std::lock_guard<std::mutex> lock(model_mutex);
+        gripper = EnabledGripperStates(model, Clock::now());
+      }
       {
         std::lock_guard<std::mutex> lock(state_mutex);
         rate = rate_hz > 0.0 ? rate_hz : 1.0;
         publish = !paused;
+        if (gripper) realtime.gripper_states = *gripper;
         if (publish) {
           failures += growth;
           realtime.system_status.timeliness_failures = failures;
@@ -584,6 +590,17 @@ void SimController::ClearRecords() {
   impl_->data_requests.clear();
   impl_->heartbeats.clear();
   impl_->motions.clear();
+}
+
+bool SimController::WaitForEventReader(std::chrono::milliseconds timeout) const {
+  const auto deadline = Clock::now() + timeout;
+  for (;;) {
+    eprosima::fastdds::dds::PublicationMatchedStatus matched;
+    impl_->event_pub->writer->get_publication_matched_status(matched);
+    if (matched.current_count > 0) return true;
+    if (Clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
 }
 
 bool SimController::WaitForClient(std::chrono::milliseconds timeout) const {

@@ -8,7 +8,8 @@
 // (safety board NORMAL, system state STOPPED_EXTERNAL_AUTO, e-stop released),
 // real-time states and stream data at 250 Hz, server version "v2.0", robot
 // information with finite non-zero limits, the mode following every accepted
-// SWITCH_CTRL_MODE, files stored by name and returned with their CRC-32.
+// SWITCH_CTRL_MODE, files stored by name and returned with their CRC-32, and
+// a gripper device whose jaws follow its commands.
 // Every endpoint uses the client's QoS profile for its topic.
 //
 // Scripting API
@@ -160,7 +161,8 @@ class SimController {
   /// Changes the stream-data sample published each tick.
   void EditStream(const std::function<void(talvor_qbx_msgs::msg::AllBasicStreamData&)>& change);
   /// Changes the real-time state sample published each tick (the mode and the
-  /// failure counter are kept by the controller and overwrite it).
+  /// failure counter are kept by the controller and overwrite it, and so does
+  /// the state of an enabled gripper device, sim/sim_gripper.hpp).
   void EditRealtime(const std::function<void(zmt_msgs::msg::RealtimeStates&)>& change);
   /// Safety input 7 cleared (released) or set (engaged).
   void SetEstopReleased(bool released);
@@ -180,6 +182,8 @@ class SimController {
   void ResumeStreams();
   /// Publishes one event (reliable); whether the writer took it.
   bool PublishEvent(const talvor_qbx_msgs::msg::EventLog& event);
+  /// Whether the event writer knows a client's reader. Waits up to `timeout`.
+  bool WaitForEventReader(std::chrono::milliseconds timeout) const;
   /// Real-time state samples published so far.
   std::uint64_t PublishedStates() const { return published_states_.load(); }
 

@@ -34,6 +34,17 @@ def run_python(code, env=None, interpreter=sys.executable, timeout=60):
                           text=True, timeout=timeout)
 
 
+def wait_until(condition, limit_s=10.0):
+    """Polls `condition` until it holds or `limit_s` has passed; its last value."""
+    import time
+    end = time.monotonic() + limit_s
+    while not condition():
+        if time.monotonic() > end:
+            return condition()
+        time.sleep(0.005)
+    return True
+
+
 # ---- The simulated controller
 
 SIM_READY_TIMEOUT_S = 30

@@ -1,4 +1,5 @@
-"""The Python example programs, run against the session's simulated controller."""
+"""The Python example programs, run against the session's simulated
+controller, and against one whose event log holds what a controller may send."""
 
 import os
 import re
@@ -6,6 +7,7 @@ import subprocess
 import sys
 
 import talvorzmt
+from conftest import SimController, require_loopback_namespace
 
 EXAMPLES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "examples")
 
@@ -30,6 +32,38 @@ def test_basic_robot(sim):
                         lines[4])
     assert lines[5] == "Mode: IDLE"
     assert re.fullmatch(r"Event log: \d+ event\(s\)", lines[6])
+
+
+# What a controller may put in its event log: a level without a name, control
+# characters, a C1 control raw and as a character, a right-to-left override,
+# a backslash and bytes that are not UTF-8 (given to zmt_sim as raw bytes).
+HOSTILE_EVENTS = [
+    "7,9,odd level",
+    "3,42,over\x1b[31m temperature\n",
+    "2,43,\udc9b2J raw \x9b2J rtl \u202etxt back\\slash",
+    "1,44,\udcff\udcfe bytes",
+    "0,45,Grüße 関節",
+]
+
+
+def test_basic_robot_prints_any_event_escaped():
+    require_loopback_namespace()
+    controller = SimController(f"Arvel4-PE{os.getpid()}",
+                               [arg for event in HOSTILE_EVENTS for arg in ("--event", event)])
+    try:
+        result = run_example("basic_robot.py", controller.serial)
+    finally:
+        controller.stop()
+    assert result.returncode == 0, result.stdout + result.stderr
+    lines = result.stdout.splitlines()
+    assert lines[lines.index("Event log: 5 event(s)"):] == [
+        "Event log: 5 event(s)",
+        "  [7] 9: odd level",
+        "  [ERROR] 42: over\\x1B[31m temperature\\n",
+        "  [WARNING] 43: \\x9B2J raw \\u009B2J rtl \\u202Etxt back\\\\slash",
+        "  [INFO] 44: \\xFF\\xFE bytes",
+        "  [UNKNOWN] 45: Grüße 関節",
+    ]
 
 
 def test_basic_robot_without_a_robot():

@@ -9,6 +9,7 @@ import numpy as np
 import pytest
 
 import talvorzmt as zmt
+from conftest import wait_until
 
 GRIPPER = "Gripper-Sim"
 FIXED7 = "Annotated[list[float], FixedSize(7)]"
@@ -111,7 +112,7 @@ def test_device_queries(services):
     params = device.params(GRIPPER)
     assert list(params) == sorted(params)
     assert params["name"] == GRIPPER and type(params["state"]) is int
-    assert type(params["width"]) is float
+    assert type(params["maxWidth"]) is float
 
 
 @pytest.mark.parametrize("commands", [
@@ -140,15 +141,51 @@ def test_device_command_values_that_match_nothing(services, commands):
 
 def test_gripper_params_are_copies(services):
     gripper = services["Gripper"]
-    # The simulated gripper lists too few parameters for a gripper.
-    with pytest.raises(RuntimeError) as caught:
-        gripper.Enable(GRIPPER)
-    assert str(caught.value) == "[talvor::zmt::Gripper::Enable] Failed to parse gripper parameters"
-    first = gripper.params()
-    assert type(first) is zmt.GripperParams and first is not gripper.params()
-    first.max_width = 123.0
-    assert gripper.params().max_width != 123.0
-    assert type(gripper.states()) is zmt.GripperStates
+    with pytest.raises(ValueError) as caught:
+        gripper.Enable("No-Gripper")
+    assert str(caught.value) == "[talvor::zmt::Gripper::Enable] The specified gripper [No-Gripper] does not exist"
+    gripper.Enable(GRIPPER)
+    try:
+        first = gripper.params()
+        assert type(first) is zmt.GripperParams and first is not gripper.params()
+        assert first.name == GRIPPER
+        first.max_width = 123.0
+        assert gripper.params().max_width != 123.0
+        assert type(gripper.states()) is zmt.GripperStates
+    finally:
+        gripper.Disable()
+
+
+def test_gripper_drives_the_simulated_gripper(services):
+    gripper = services["Gripper"]
+    states = gripper.states
+    gripper.Enable(GRIPPER)
+    try:
+        p = gripper.params()
+        assert (p.min_width, p.min_force, p.max_force) == (0.0, 1.0, 40.0)
+        assert (p.max_width, p.min_vel, p.max_vel) == pytest.approx((0.1, 0.01, 0.2))
+        # Init opens the jaws fully.
+        gripper.Init()
+        assert wait_until(lambda: not states().is_moving and states().width == p.max_width)
+        # A move at the lowest velocity (about 10 s to its end) is seen
+        # moving, and Stop ends it on the way.
+        gripper.Move(p.min_width, p.min_vel, 10.0)
+        assert wait_until(lambda: states().is_moving and states().width < p.max_width)
+        gripper.Stop()
+        assert wait_until(lambda: not states().is_moving)
+        assert p.min_width + 1e-4 < states().width < p.max_width
+        # A move reaches its width and feels no force.
+        gripper.Move(0.03, p.max_vel, 10.0)
+        assert wait_until(lambda: not states().is_moving and states().width == pytest.approx(0.03))
+        assert states().force == 0.0
+        # A grasp closes the jaws and holds its force once they stand; a stop lets go.
+        gripper.Grasp(20.0)
+        assert wait_until(lambda: not states().is_moving and states().force == 20.0)
+        assert states().width == p.min_width
+        gripper.Stop()
+        assert wait_until(lambda: not states().is_moving and states().force == 0.0)
+    finally:
+        gripper.Disable()
 
 
 # ---- Tool

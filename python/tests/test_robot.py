@@ -8,6 +8,7 @@ import time
 import pytest
 
 import talvorzmt as zmt
+from conftest import wait_until
 
 R = "self: talvorzmt.Robot"
 DATA_VALUE = ("Union[int, float, str, talvorzmt.JPos, talvorzmt.Coord, list[int], list[float], "

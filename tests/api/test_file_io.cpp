@@ -5,11 +5,9 @@
 // whole program.
 
 #include <fcntl.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <csignal>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -25,9 +23,11 @@
 
 #include <gtest/gtest.h>
 
+#include "api/local_files.hpp"
 #include "base/crc32.hpp"
 #include "client/procedure_id.hpp"
 #include "tests/api/sim_robot.hpp"
+#include "tests/support/file_size_limit.hpp"
 #include "zmt/file_io.hpp"
 #include "zmt/robot.hpp"
 
@@ -251,21 +251,18 @@ TEST_F(FileTransfer, ALinkInTheSaveDirectoryIsNeverFollowed) {
 TEST_F(FileTransfer, AWriteFailureLeavesNoPartialFile) {
   PutTraj("t.traj", Pattern(5000));
   fs::create_directories(root_ / "save");
-  // A file-size limit below the file makes the write fail as on a full disk.
-  std::signal(SIGXFSZ, SIG_IGN);
-  rlimit old{};
-  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
-  rlimit small = old;
-  small.rlim_cur = 1000;
-  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
   const std::string target = (root_ / "save" / "t.traj").string();
-  try {
-    io_->DownloadTrajFile("t.traj", (root_ / "save").string());
-    ADD_FAILURE() << "saved despite the write failure";
-  } catch (const std::runtime_error& e) {
-    EXPECT_EQ(std::string(e.what()), kDownload + "Failed to save file [" + target + "]");
+  {
+    // A file-size limit below the file makes the write fail as on a full disk.
+    const talvor::test_support::FileSizeLimit limit(1000);
+    ASSERT_TRUE(limit.ok());
+    try {
+      io_->DownloadTrajFile("t.traj", (root_ / "save").string());
+      ADD_FAILURE() << "saved despite the write failure";
+    } catch (const std::runtime_error& e) {
+      EXPECT_EQ(std::string(e.what()), kDownload + "Failed to save file [" + target + "]");
+    }
   }
-  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &old), 0);
   EXPECT_TRUE(Tree(root_ / "save").empty());
 
   // A target that is a directory cannot be replaced: reported, nothing left.
@@ -283,6 +280,85 @@ TEST_F(FileTransfer, AWriteFailureLeavesNoPartialFile) {
     fs::permissions(root_ / "ro", fs::perms::owner_all);
     EXPECT_TRUE(Tree(root_ / "ro").empty());
   }
+}
+
+// Sets the write seam for one test and clears it again.
+class WriteSeam {
+ public:
+  explicit WriteSeam(std::function<void(id::WriteStep, const fs::path&)> seam) {
+    id::g_write_seam = std::move(seam);
+  }
+  ~WriteSeam() { id::g_write_seam = nullptr; }
+  WriteSeam(const WriteSeam&) = delete;
+  WriteSeam& operator=(const WriteSeam&) = delete;
+};
+
+TEST_F(FileTransfer, AProjectDirectorySwappedForALinkIsNeverWrittenThrough) {
+  sim_->WithModel([](ControllerModel& m) {
+    m.project_files["P.proj"] = Pattern(4);
+    m.project_files["P.plan"] = Pattern(5);
+  });
+  const fs::path save = root_ / "save";
+  fs::create_directories(root_ / "elsewhere");
+  // After the checks and the opening, before the first write, the project's
+  // directory is moved away and a link to another directory takes its place.
+  WriteSeam seam([&](id::WriteStep step, const fs::path&) {
+    if (step != id::WriteStep::kBeforeWrites) return;
+    fs::rename(save / "P", save / "P.moved");
+    fs::create_directory_symlink(root_ / "elsewhere", save / "P");
+  });
+  io_->DownloadProject("P", save.string());
+  EXPECT_TRUE(Tree(root_ / "elsewhere").empty());
+  EXPECT_EQ(Tree(save / "P.moved"), (std::set<std::string>{"P.proj", "P.plan", ".project"}));
+  EXPECT_EQ(ReadFile(save / "P.moved" / "P.plan"), Pattern(5));
+}
+
+TEST_F(FileTransfer, AFailedRenameKeepsTheFilesSavedBeforeIt) {
+  sim_->WithModel([](ControllerModel& m) {
+    m.project_files["P.proj"] = Pattern(4, 1);
+    m.project_files["P.plan"] = Pattern(5, 1);
+  });
+  const fs::path dir = root_ / "save" / "P";
+  fs::create_directories(dir);
+  WriteFile(dir / "P.proj", Pattern(40, 2));  // the older version
+  // Once both files are staged, the second target becomes a directory that
+  // holds something, so that its rename fails after the first one's.
+  WriteSeam seam([&](id::WriteStep step, const fs::path&) {
+    if (step == id::WriteStep::kBeforeCommit) fs::create_directories(dir / "P.plan" / "x");
+  });
+  ExpectThrow([&] { io_->DownloadProject("P", (root_ / "save").string()); }, typeid(std::runtime_error),
+              kProject + "Failed to save file [" + (dir / "P.plan").string() + "] after saving [" +
+                  (dir / "P.proj").string() + "]");
+  // The first file was replaced by its new version, not lost; nothing else
+  // of the download stays (no staging file, no marker).
+  EXPECT_EQ(ReadFile(dir / "P.proj"), Pattern(4, 1));
+  EXPECT_EQ(Tree(dir), (std::set<std::string>{"P.proj", "P.plan", "P.plan/x"}));
+}
+
+TEST_F(FileTransfer, AReplacedFileKeepsItsModeAndANewOneGetsTheUmasks) {
+  PutTraj("t.traj", Pattern(64));
+  const fs::path save = root_ / "save";
+  fs::create_directories(save);
+  WriteFile(save / "t.traj", Pattern(3));
+  ASSERT_EQ(::chmod((save / "t.traj").c_str(), 0600), 0);
+  const mode_t umask_was = ::umask(027);
+  io_->DownloadTrajFile("t.traj", save.string());
+  io_->DownloadTrajFile("t.traj", (root_ / "fresh").string());
+  ::umask(umask_was);
+  struct stat st {};
+  ASSERT_EQ(::stat((save / "t.traj").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0600u);
+  EXPECT_EQ(ReadFile(save / "t.traj"), Pattern(64));
+  ASSERT_EQ(::stat((root_ / "fresh" / "t.traj").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);  // 0666 less the umask
+}
+
+TEST_F(FileTransfer, AFileNameOfTheLongestLegalLengthIsSaved) {
+  const std::string name = std::string(250, 'n') + ".traj";  // 255 bytes
+  PutTraj(name, Pattern(10));
+  io_->DownloadTrajFile(name, (root_ / "save").string());
+  EXPECT_EQ(Tree(root_ / "save"), std::set<std::string>{name});
+  EXPECT_EQ(ReadFile(root_ / "save" / name), Pattern(10));
 }
 
 TEST_F(FileTransfer, ProjectsRoundTripWithTheirMarker) {

@@ -1,7 +1,7 @@
 // The gripper service against the simulated controller: the enabled state
 // and its refusals, the ranges read on Enable (and the refusal of unusable
 // ones, which leaves the device off), values kept inside the ranges at both
-// ends, and the commands on the wire.
+// ends, the commands on the wire, and the simulated gripper driven end to end.
 
 #include <cmath>
 #include <functional>
@@ -17,6 +17,7 @@
 
 #include "client/procedure_id.hpp"
 #include "tests/api/service_fixture.hpp"
+#include "zmt/device.hpp"
 #include "zmt/gripper.hpp"
 
 namespace {
@@ -33,8 +34,20 @@ namespace id = talvor::zmt_impl;
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInf = std::numeric_limits<double>::infinity();
 
-// A gripper device with the six ranges: width 0 to 0.1, velocity 0.01 to
-// 0.2, force 1 to 40.
+// The six ranges as read by Enable: width 0 to 0.1, velocity 0.01 to 0.2,
+// force 1 to 40 (sent as floats), with the gripper's name.
+void ExpectRanges(const GripperParams& p, const std::string& name) {
+  EXPECT_EQ(p.name, name);
+  EXPECT_EQ(p.min_width, 0.0);
+  EXPECT_EQ(p.max_width, static_cast<double>(0.1F));
+  EXPECT_EQ(p.min_vel, static_cast<double>(0.01F));
+  EXPECT_EQ(p.max_vel, static_cast<double>(0.2F));
+  EXPECT_EQ(p.min_force, 1.0);
+  EXPECT_EQ(p.max_force, 40.0);
+}
+
+// A gripper device with those six ranges (as the simulated controller's own
+// "Gripper-Sim" has them), but jaws that no command moves.
 SimDevice GripperDevice() {
   SimDevice d;
   d.float_params = {{"minWidth", {0.0F}}, {"maxWidth", {0.1F}}, {"minVel", {0.01F}},
@@ -126,14 +139,7 @@ TEST_F(GripperService, CommandsNeedAnEnabledGripper) {
 
 TEST_F(GripperService, EnableReadsTheRangesAndHoldsOneGripper) {
   gripper_->Enable("GripperA");
-  const GripperParams p = gripper_->params();
-  EXPECT_EQ(p.name, "GripperA");
-  EXPECT_EQ(p.min_width, 0.0);
-  EXPECT_EQ(p.max_width, static_cast<double>(0.1F));
-  EXPECT_EQ(p.min_vel, static_cast<double>(0.01F));
-  EXPECT_EQ(p.max_vel, static_cast<double>(0.2F));
-  EXPECT_EQ(p.min_force, 1.0);
-  EXPECT_EQ(p.max_force, 40.0);
+  ExpectRanges(gripper_->params(), "GripperA");
   EXPECT_TRUE(DeviceEnabled("GripperA"));
   for (const std::string other : {"GripperA", "GripperB"}) {
     ExpectThrow([&] { gripper_->Enable(other); }, typeid(std::logic_error),
@@ -303,6 +309,52 @@ TEST_F(GripperService, StopMovesToTheMeasuredWidthAtTheLowestVelocity) {
   station_->Refuse(id::COMMAND_DEVICE);
   ExpectThrow([] { gripper_->Stop(); }, typeid(std::runtime_error),
               "[talvor::zmt::Gripper::Stop] Failed to deliver the request");
+}
+
+// The simulated controller's own gripper, driven as a user would: its jaws
+// follow the commands in the published real-time state.
+TEST_F(GripperService, TheSimulatedGripperFollowsItsCommands) {
+  gripper_->Enable("Gripper-Sim");
+  const GripperParams p = gripper_->params();
+  ExpectRanges(p, "Gripper-Sim");
+  const auto states = [] { return gripper_->states(); };
+
+  // Init opens the jaws fully.
+  gripper_->Init();
+  ASSERT_TRUE(WaitUntil([&] { return !states().is_moving && states().width == p.max_width; }));
+  EXPECT_EQ(states().force, 0.0);
+
+  // A move at the lowest velocity (about 10 s to its end) is seen moving, and
+  // Stop ends it on the way.
+  gripper_->Move(p.min_width, p.min_vel, 10);
+  ASSERT_TRUE(WaitUntil([&] { return states().is_moving && states().width < p.max_width; }));
+  gripper_->Stop();
+  ASSERT_TRUE(WaitUntil([&] { return !states().is_moving; }));
+  const double stopped = states().width;
+  EXPECT_GT(stopped, p.min_width + 1e-4);  // short of the move's target
+  EXPECT_LT(stopped, p.max_width);
+  EXPECT_EQ(states().force, 0.0);
+
+  // A move reaches its width exactly and feels no force.
+  gripper_->Move(0.03, p.max_vel, 10);
+  ASSERT_TRUE(WaitUntil([&] { return !states().is_moving && states().width == static_cast<double>(0.03F); }));
+  EXPECT_EQ(states().force, 0.0);
+
+  // A grasp closes the jaws and holds its force once they stand; a stop lets go.
+  gripper_->Grasp(20);
+  ASSERT_TRUE(WaitUntil([&] { return !states().is_moving && states().force == 20.0; }));
+  EXPECT_EQ(states().width, p.min_width);
+  gripper_->Stop();
+  ASSERT_TRUE(WaitUntil([&] { return !states().is_moving && states().force == 0.0; }));
+
+  // A value outside the gripper's ranges is refused by the controller too.
+  station_->sim->ClearRecords();
+  talvor::zmt::Device device(*station_->robot);
+  ExpectThrow([&] { device.Command("Gripper-Sim", {{"targetWidth", 0.5}, {"targetVel", 0.1}}); },
+              typeid(std::runtime_error), "[talvor::zmt::Device::Command] Failed to deliver the request");
+  ExpectThrow([&] { device.Command("Gripper-Sim", {{"colour", 1}}); }, typeid(std::runtime_error),
+              "[talvor::zmt::Device::Command] Failed to deliver the request");
+  gripper_->Disable();
 }
 
 TEST_F(GripperService, StopNeedsAConnectedRobotWithAStateSample) {

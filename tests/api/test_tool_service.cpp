@@ -124,7 +124,19 @@ TEST_F(ToolService, RefusalsInIdle) {
   negative.mass = -0.1;
   ToolParams no_rotation = Gripper();
   no_rotation.tcp_location[3] = 0.0;
+  // Finite as doubles, not as the floats that travel.
+  ToolParams huge_mass = Gripper();
+  huge_mass.mass = 1e300;
+  ToolParams far_com = Gripper();
+  far_com.CoM[2] = -1e39;
+  ToolParams huge_inertia = Gripper();
+  huge_inertia.inertia[5] = 3.5e38;
+  ToolParams far_tcp = Gripper();
+  far_tcp.tcp_location[0] = 1e40;
+  ToolParams vanishing_rotation = Gripper();
+  vanishing_rotation.tcp_location = {0.0, 0.0, 0.15, 1e-50, 0.0, 0.0, 0.0};
   const std::string params_not_finite = "Input parameter [params] contains a value that is not finite";
+  const std::string params_beyond_float = "Input parameter [params] contains value outside the valid range";
   const Case cases[] = {
       {[] { tool_->Remove("Flange"); }, typeid(std::logic_error),
        "[talvor::zmt::Tool::Remove] Removing [Flange] is not allowed", {}},
@@ -152,6 +164,16 @@ TEST_F(ToolService, RefusalsInIdle) {
        "[talvor::zmt::Tool::Add] Input parameter [params.mass] is negative", {}},
       {[&] { tool_->Update("Flange", no_rotation); }, typeid(std::invalid_argument),
        "[talvor::zmt::Tool::Update] Input parameter [params.tcp_location] has a quaternion of zero norm", {}},
+      {[&] { tool_->Add("T", huge_mass); }, typeid(std::invalid_argument),
+       "[talvor::zmt::Tool::Add] " + params_beyond_float, {}},
+      {[&] { tool_->Add("T", far_com); }, typeid(std::invalid_argument),
+       "[talvor::zmt::Tool::Add] " + params_beyond_float, {}},
+      {[&] { tool_->Update("Flange", huge_inertia); }, typeid(std::invalid_argument),
+       "[talvor::zmt::Tool::Update] " + params_beyond_float, {}},
+      {[&] { tool_->Update("Flange", far_tcp); }, typeid(std::invalid_argument),
+       "[talvor::zmt::Tool::Update] " + params_beyond_float, {}},
+      {[&] { tool_->Add("T", vanishing_rotation); }, typeid(std::invalid_argument),
+       "[talvor::zmt::Tool::Add] Input parameter [params.tcp_location] has a quaternion of zero norm", {}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);

@@ -77,6 +77,7 @@ TEST_F(WorkCoordService, RefusalsInIdle) {
     std::vector<int> sent;
   };
   const std::string not_finite = "Input parameter [pose] contains a value that is not finite";
+  const std::string beyond_float = "Input parameter [pose] contains value outside the valid range";
   const Case cases[] = {
       {[] { coords_->Add("WorldOrigin", kTable); },
        "[talvor::zmt::WorkCoord::Add] The specified work coordinate [WorldOrigin] already exists",
@@ -94,6 +95,14 @@ TEST_F(WorkCoordService, RefusalsInIdle) {
        "[talvor::zmt::WorkCoord::Update] " + not_finite, {}},
       {[] { coords_->Add("T", {1, 2, 3, 0, 0, 0, 0}); },
        "[talvor::zmt::WorkCoord::Add] Input parameter [pose] has a quaternion of zero norm", {}},
+      // Finite as doubles, not as the floats that travel.
+      {[] { coords_->Add("T", {1e40, 0, 0, 1, 0, 0, 0}); }, "[talvor::zmt::WorkCoord::Add] " + beyond_float, {}},
+      {[] { coords_->Update("WorldOrigin", {0, 0, 0, 1, 0, 0, -3.5e38}); },
+       "[talvor::zmt::WorkCoord::Update] " + beyond_float, {}},
+      {[] { coords_->Add("T", {1, 2, 3, 1e-50, 0, 0, 0}); },
+       "[talvor::zmt::WorkCoord::Add] Input parameter [pose] has a quaternion of zero norm", {}},
+      {[] { coords_->Update("WorldOrigin", {0, 0, 0, 0, -1e-46, 1e-47, 0}); },
+       "[talvor::zmt::WorkCoord::Update] Input parameter [pose] has a quaternion of zero norm", {}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
@@ -148,6 +157,15 @@ TEST_F(WorkCoordService, ChangesCarrySevenFloatsAndTheName) {
     EXPECT_EQ(r->string_args, std::vector<std::string>{"Table"});
     EXPECT_TRUE(r->int_args.empty() && r->long_string_args.empty() && r->joint_groups.empty());
   }
+}
+
+TEST_F(WorkCoordService, ValuesAtTheEdgesOfTheFloatRangeAreSent) {
+  const double largest = std::numeric_limits<float>::max();
+  const Pose edge{largest, -largest, 0, 1e-30, 0, 0, 0};  // a tiny quaternion that survives narrowing
+  coords_->Add("Edge", edge);
+  const auto adds = station_->sim->Requests(id::ADD_WORK_COORD);
+  ASSERT_EQ(adds.size(), 1u);
+  EXPECT_EQ(adds[0].request.float_args, Narrowed(edge));
 }
 
 TEST_F(WorkCoordService, PoseIsAskedForAnyNameAndNeedsSevenValues) {

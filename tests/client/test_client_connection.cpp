@@ -4,6 +4,7 @@
 // and one client serve the whole program.
 
 #include <algorithm>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -344,8 +345,15 @@ TEST_F(ClientConnection, EventsAreKeptAndLoggedAtTheirLevel) {
     std::int32_t id;
     std::string description;
   };
-  const Case cases[] = {{3, 42, "Joint 3 over{}temperature\x1b[31m\n"}, {0, 1, "quiet"}, {7, 2, "odd"},
-                        {1, 3, "info"},  {2, 4, "warn"}, {4, 5, "crit"}};
+  const Case cases[] = {{3, 42, "Joint 3 over{}temperature\x1b[31m\n"},
+                        {0, 1, "quiet"},
+                        {7, 2, "odd"},
+                        {1, 3, "info"},
+                        {2, 4, "warn"},
+                        {4, 5, "crit"},
+                        // a raw CSI byte, the same as a character, a right-to-left override, a
+                        // literal backslash escape
+                        {2, 6, "\x9b" "2J \xc2\x9b" "2J \xe2\x80\xae" "txt \\x1B"}};
   for (const Case& c : cases) {
     talvor_qbx_msgs::msg::EventLog event;
     event.level = c.level;
@@ -355,9 +363,9 @@ TEST_F(ClientConnection, EventsAreKeptAndLoggedAtTheirLevel) {
     ASSERT_TRUE(sim_->PublishEvent(event));
   }
   ASSERT_TRUE(WaitUntil(
-      [&log_event] {
+      [&log_event, &cases] {
         std::lock_guard<std::mutex> lock(log_event.events_mutex);
-        return log_event.events.size() == 6;
+        return log_event.events.size() == std::size(cases);
       },
       milliseconds(3000)));
   std::vector<zmt::RobotEvent> events;
@@ -371,12 +379,13 @@ TEST_F(ClientConnection, EventsAreKeptAndLoggedAtTheirLevel) {
     EXPECT_EQ(static_cast<int>(events[i].level), cases[i].level);
     EXPECT_EQ(events[i].recommended_actions, "cool down");
   }
-  EXPECT_LE(events[0].timestamp, events[5].timestamp);
+  EXPECT_LE(events[0].timestamp, events[6].timestamp);
   auto& log = CapturedLog::Get();
   EXPECT_EQ(log.Count(spdlog::level::err, "[Event Log] [42] Joint 3 over{}temperature\\x1B[31m\\n"), 1U);
   EXPECT_EQ(log.Count(spdlog::level::info, "[Event Log] [3] info"), 1U);
   EXPECT_EQ(log.Count(spdlog::level::warn, "[Event Log] [4] warn"), 1U);
   EXPECT_EQ(log.Count(spdlog::level::critical, "[Event Log] [5] crit"), 1U);
+  EXPECT_EQ(log.Count(spdlog::level::warn, "[Event Log] [6] \\x9B2J \\u009B2J \\u202Etxt \\\\x1B"), 1U);
   for (const auto& line : log.Lines()) {
     EXPECT_EQ(line.second.find("quiet"), std::string::npos);
     EXPECT_EQ(line.second.find("odd"), std::string::npos);
@@ -393,11 +402,6 @@ TEST_F(ClientConnection, EventListKeepsTheNewestThousand) {
   ASSERT_EQ(log_event.events.size(), zmt_impl::kMaxKeptEvents);
   EXPECT_EQ(log_event.events.front().id, 5);
   EXPECT_EQ(log_event.events.back().id, 1004);
-}
-
-TEST(ControlCharacters, AreEscapedInLoggedTexts) {
-  EXPECT_EQ(zmt_impl::EscapeControlCharacters("a\tb\r\n\x01\x7f{}%s"), "a\\tb\\r\\n\\x01\\x7F{}%s");
-  EXPECT_EQ(zmt_impl::EscapeControlCharacters("Grüße"), "Grüße");
 }
 
 }  // namespace

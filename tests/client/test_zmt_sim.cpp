@@ -1,37 +1,17 @@
 // The zmt_sim executable: its flags, its ready line, and its end after its
 // duration or on SIGTERM.
 
-#include <sys/wait.h>
-
-#include <array>
 #include <chrono>
-#include <cstdio>
 #include <string>
 
 #include <gtest/gtest.h>
 
+#include "tests/support/shell_run.hpp"
+
 namespace {
 
-struct ShellRun {
-  int exit_code;
-  std::string output;
-};
-
-// Runs `command` through the shell, its standard output and error captured.
-ShellRun Shell(const std::string& command) {
-  ShellRun run{-1, ""};
-  FILE* pipe = popen((command + " 2>&1").c_str(), "r");
-  if (pipe == nullptr) {
-    return run;
-  }
-  std::array<char, 256> buffer{};
-  while (fgets(buffer.data(), buffer.size(), pipe) != nullptr) {
-    run.output += buffer.data();
-  }
-  const int status = pclose(pipe);
-  run.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return run;
-}
+using talvor::test_support::Shell;
+using talvor::test_support::ShellRun;
 
 const std::string kSim = TALVORZMT_ZMT_SIM;
 
@@ -58,6 +38,8 @@ INSTANTIATE_TEST_SUITE_P(
                       FlagCase{"--rate fast", 2, "--rate needs a non-negative number, got [fast]"},
                       FlagCase{"--duration", 2, "--duration needs a value"},
                       FlagCase{"--colour red", 2, "unknown argument --colour"},
+                      FlagCase{"--event 3", 2, "--event needs <level>,<id>,<text>"},
+                      FlagCase{"--event 3,x,text", 2, "--event needs <level>,<id>,<text> with a level"},
                       FlagCase{"--serial Sim-Flags --dof 6 --rate 100 --duration 0.3", 0,
                                "zmt_sim ready: serial Sim-Flags, 6 joints, 100 Hz"}));
 

@@ -1,6 +1,6 @@
 #pragma once
 // Fixed texts of single services: the command keys that the Gripper sends to
-// its device and the Tool service's built-in tool and payload calibration
+// its device and the parameters it reads from it, the Tool service's built-in tool and payload calibration
 // plans. Every including unit holds its own copy. (The Safety service has no
 // built-in password: its password is a setting of the deployment.)
 
@@ -16,6 +16,14 @@ const std::string kGripperKeyTargetWidth = "targetWidth";
 const std::string kGripperKeyTargetVel = "targetVel";
 /// Gripper command key: target grasping force (double).
 const std::string kGripperKeyTargetForce = "targetForce";
+
+/// Gripper device parameters (doubles): the ranges of width, velocity and force.
+const std::string kGripperParamMinWidth = "minWidth";
+const std::string kGripperParamMaxWidth = "maxWidth";
+const std::string kGripperParamMinVel = "minVel";
+const std::string kGripperParamMaxVel = "maxVel";
+const std::string kGripperParamMinForce = "minForce";
+const std::string kGripperParamMaxForce = "maxForce";
 
 /// Name of the built-in tool, which is never removed.
 const std::string kFlangeToolName = "Flange";
