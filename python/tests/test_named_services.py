@@ -238,9 +238,10 @@ def _device_in_use(device):
 
 
 def _gripper_in_use(gripper):
-    with pytest.raises(RuntimeError) as caught:   # asks the controller for the ranges
-        gripper.Enable(GRIPPER)
-    assert str(caught.value) == "[talvor::zmt::Gripper::Enable] Failed to parse gripper parameters"
+    gripper.Enable(GRIPPER)           # asks the controller for the ranges
+    assert gripper.params().name == GRIPPER
+    gripper.Stop()                    # needs the connection and the measured width
+    gripper.Disable()
 
 
 def _tool_in_use(tool):
