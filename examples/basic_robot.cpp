@@ -6,13 +6,11 @@
 //
 // Without an argument it connects to the simulated controller's robot.
 
-#include <chrono>
 #include <cstdint>
 #include <exception>
 #include <iomanip>
 #include <iostream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <zmt/constants.hpp>
@@ -43,14 +41,6 @@ std::string LevelText(RobotEvent::Level level) {
   return std::to_string(static_cast<std::uint32_t>(level));
 }
 
-// The controller reports a new control mode in its next real-time state
-// sample, a few milliseconds after the switch; wait for it (at most 1 s).
-void WaitForMode(const talvor::zmt::Robot& robot, Mode mode) {
-  for (int i = 0; i < 100 && robot.mode() != mode; ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-}
-
 int main(int argc, char** argv) {
   // The serial number names the robot: its model, a '-' and a number.
   const std::string serial_num = argc > 1 ? argv[1] : "Arvel4-SIM0001";
@@ -77,9 +67,9 @@ int main(int argc, char** argv) {
               << '\n';
 
     // Every motion command needs its control mode; switching passes through
-    // IDLE and waits for the robot to stand still.
+    // IDLE, waits for the robot to stand still and returns once the
+    // controller reports the new mode.
     robot.SwitchMode(Mode::NRT_JOINT_POSITION);
-    WaitForMode(robot, Mode::NRT_JOINT_POSITION);
     std::cout << "Mode: " << NameOf(talvor::zmt::kModeNames, robot.mode()) << '\n';
 
     // The measured joint positions of each joint group.
@@ -92,7 +82,6 @@ int main(int argc, char** argv) {
 
     // Stop() is a switch back to IDLE.
     robot.Stop();
-    WaitForMode(robot, Mode::IDLE);
     std::cout << "Mode: " << NameOf(talvor::zmt::kModeNames, robot.mode()) << '\n';
 
     // What the controller logged meanwhile: any level, any text.

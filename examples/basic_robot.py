@@ -8,7 +8,6 @@ Without an argument it connects to the simulated controller's robot.
 """
 
 import sys
-import time
 
 import talvorzmt as zmt
 
@@ -59,15 +58,6 @@ def name_of(table, key):
 LEVEL_NAMES = {int(level): name for name, level in zmt.RobotEvent_Level.__members__.items()}
 
 
-def wait_for_mode(robot, mode):
-    """The controller reports a new control mode in its next real-time state
-    sample, a few milliseconds after the switch; wait for it (at most 1 s)."""
-    for _ in range(100):
-        if robot.mode() == mode:
-            return
-        time.sleep(0.01)
-
-
 def main():
     # The serial number names the robot: its model, a '-' and a number.
     serial_num = sys.argv[1] if len(sys.argv) > 1 else "Arvel4-SIM0001"
@@ -94,9 +84,9 @@ def main():
                              else "robot is not operational yet"))
 
         # Every motion command needs its control mode; switching passes
-        # through IDLE and waits for the robot to stand still.
+        # through IDLE, waits for the robot to stand still and returns once
+        # the controller reports the new mode.
         robot.SwitchMode(zmt.Mode.NRT_JOINT_POSITION)
-        wait_for_mode(robot, zmt.Mode.NRT_JOINT_POSITION)
         print(f"Mode: {name_of(zmt.kModeNames, robot.mode())}")
 
         # The measured joint positions of each joint group.
@@ -107,7 +97,6 @@ def main():
 
         # Stop() is a switch back to IDLE.
         robot.Stop()
-        wait_for_mode(robot, zmt.Mode.IDLE)
         print(f"Mode: {name_of(zmt.kModeNames, robot.mode())}")
 
         # What the controller logged meanwhile: any level, any text.
