@@ -9,6 +9,7 @@ import numpy as np
 import pytest
 
 import talvorzmt as zmt
+from conftest import connect
 
 GRIPPER = "Gripper-Sim"
 FIXED7 = "Annotated[list[float], FixedSize(7)]"
@@ -197,7 +198,7 @@ def test_work_coordinates(robot, services):
 # ---- Lifetime
 
 def test_named_services_keep_working_after_del_robot(sim):
-    robot = zmt.Robot(sim.serial, ["127.0.0.1"], False)
+    robot = connect(sim.serial)
     made = {cls: getattr(zmt, cls)(robot) for cls in CLASSES}
     del robot
     gc.collect()

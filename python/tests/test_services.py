@@ -8,6 +8,7 @@ import os
 import pytest
 
 import talvorzmt as zmt
+from conftest import connect
 
 ARM = zmt.JointGroup.ARM_1
 PASSWORD = "py-test-password"
@@ -174,7 +175,7 @@ def test_calibration_refusal_by_keyword(robot, services):
 # ---- Lifetime: every service and the Model hold their Robot
 
 def test_services_keep_working_after_del_robot(sim, password):
-    robot = zmt.Robot(sim.serial, ["127.0.0.1"], False)
+    robot = connect(sim.serial)
     files, safety = zmt.FileIO(robot), zmt.Safety(robot, password)
     maintenance = zmt.Maintenance(robot)
     del robot
