@@ -345,7 +345,7 @@ template <class R>
 class SystemTopic : public ::testing::Test {};
 using SystemTopics = ::testing::Types<Heartbeat, MotionCommands, RealtimeStates, StreamData, EventLog, ProductRequest,
                                       ProductReply, DataRequest, DataReply>;
-TYPED_TEST_SUITE(SystemTopic, SystemTopics);
+TYPED_TEST_SUITE(SystemTopic, SystemTopics, );  // no name generator
 
 // Over UDP to and from the peer process: the reliable profile delivers every
 // sample up to its depth, in order; the real-time profile delivers best
