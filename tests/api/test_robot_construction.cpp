@@ -9,6 +9,7 @@
 #include <limits>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <typeinfo>
 #include <vector>
 
@@ -32,8 +33,15 @@ namespace id = talvor::zmt_impl;
 
 constexpr double kInf = std::numeric_limits<double>::infinity();
 
-// Threads of this process (the sim's included).
+// Threads of this process (the sim's included). A thread is started and
+// joined before the first count, so that a thread a runtime starts along with
+// the process's first one (ThreadSanitizer's own) is in every count.
 std::size_t ThreadCount() {
+  static const bool first_thread_made = [] {
+    std::thread([] {}).join();
+    return true;
+  }();
+  static_cast<void>(first_thread_made);
   std::size_t n = 0;
   for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) n += entry.exists();
   return n;
