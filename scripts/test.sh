@@ -50,7 +50,11 @@ run_ctest() {  # run_ctest <dir>
 }
 
 step "build"
-configure build -DTALVORZMT_BUILD_PYTHON=ON -DPython_EXECUTABLE="$py"
+# The shipped optimisation (-O2); debug information only as line tables and
+# function names (-g1), which a backtrace needs and which compiles in two
+# thirds of the time of full -g.
+configure build -DTALVORZMT_BUILD_PYTHON=ON -DPython_EXECUTABLE="$py" \
+  -DCMAKE_BUILD_TYPE=RelWithDebInfo "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG"
 cmake --build build -j "$jobs"
 step "tests"
 run_ctest build
