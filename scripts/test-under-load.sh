@@ -7,7 +7,7 @@
 #
 #   scripts/test-under-load.sh [runs]   default 3
 #   BUILD_DIR=DIR   the plain build     (default build)
-#   JOBS=N          CTest's jobs        (default: nproc)
+#   JOBS=N          cores CTest plans for (default: nproc; scripts/run-ctest)
 #   LOAD=N          busy processes      (default: nproc)
 #
 # Cores are those the script may use: under `taskset -c 2-7` both the load and
@@ -40,15 +40,14 @@ for _ in $(seq "$load"); do
   bash -c 'while :; do :; done' &
   busy+=("$!")
 done
-echo "under-load: $load busy processes on $(nproc) cores; $runs runs of CTest (-j $jobs) and pytest"
+echo "under-load: $load busy processes on $(nproc) cores; $runs runs of CTest (scripts/run-ctest, JOBS=$jobs) and pytest"
 
 failed=0
 report=()
 for run in $(seq "$runs"); do
   start=$SECONDS
   ctest_rc=0 pytest_rc=0
-  "$root/scripts/loopback-run" ctest --test-dir "$dir" --output-on-failure -j "$jobs" --timeout 300 \
-    >"$logs/run$run-ctest.log" 2>&1 || ctest_rc=$?
+  JOBS=$jobs "$root/scripts/run-ctest" "$dir" --timeout 300 >"$logs/run$run-ctest.log" 2>&1 || ctest_rc=$?
   ctest_took=$((SECONDS - start))
   start=$SECONDS
   TALVORZMT_PROBE_DIR="$root/$dir/python" TALVORZMT_SIM="$root/$dir/sim/zmt_sim" PYTHONPATH="$root/$dir/python" \
@@ -72,6 +71,6 @@ done
 stop_load
 
 echo
-echo "==== under load ($load busy processes, $(nproc) cores, CTest -j $jobs); logs in $logs"
+echo "==== under load ($load busy processes, $(nproc) cores, CTest for $jobs cores); logs in $logs"
 printf '%s\n' "${report[@]}"
 exit "$failed"

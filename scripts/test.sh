@@ -44,9 +44,8 @@ step "setup"
 source "$root/scripts/python310.sh"
 py=$(python310)
 
-run_ctest() {  # run_ctest <dir>
-  "$root/scripts/loopback-run" ctest --test-dir "$1" --output-on-failure \
-    -j "$jobs" --timeout 300
+run_ctest() {  # run_ctest <dir>: the suite, with CTest's places per core and controllers
+  JOBS=$jobs "$root/scripts/run-ctest" "$1" --timeout 300
 }
 
 step "build"

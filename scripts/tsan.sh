@@ -8,7 +8,7 @@
 # suppressed. Exits non-zero on any failure.
 #
 #   scripts/tsan.sh [build dir]   default: build-tsan
-#   JOBS=N   compile jobs and tests run at once (default: nproc)
+#   JOBS=N   compile jobs, and cores CTest plans for (default: nproc)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -20,5 +20,6 @@ cmake --build "$dir" -j "$jobs" --target talvorzmt_tests
 
 # Every report is printed (halt_on_error=0); the program then exits 66.
 export TSAN_OPTIONS="suppressions=$root/tests/support/tsan.supp:halt_on_error=0:exitcode=66:second_deadlock_stack=1"
-"$root/scripts/loopback-run" ctest --test-dir "$dir" --output-on-failure -j "$jobs" --timeout 600
+# The sanitizer multiplies the programs' computing: one test per core.
+JOBS=$jobs PER_CORE=1 "$root/scripts/run-ctest" "$dir" --timeout 600
 echo "tsan: every test program exited 0 under ThreadSanitizer"
