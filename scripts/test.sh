@@ -39,14 +39,14 @@ configure() {  # configure <dir> [cmake options...]
   cmake -S "$root" -B "$dir" -G Ninja -DTALVORZMT_WERROR=ON "$@" >/dev/null
 }
 
+run_ctest() {  # run_ctest <dir>: the suite, with CTest's places per core and controllers
+  JOBS=$jobs "$root/scripts/run-ctest" "$1" --timeout 300
+}
+
 step "setup"
 "$root/scripts/setup.sh"
 source "$root/scripts/python310.sh"
 py=$(python310)
-
-run_ctest() {  # run_ctest <dir>: the suite, with CTest's places per core and controllers
-  JOBS=$jobs "$root/scripts/run-ctest" "$1" --timeout 300
-}
 
 step "build"
 # The shipped optimisation (-O2); debug information only as line tables and
