@@ -18,6 +18,13 @@ constexpr int kConnectWaitSteps = 10;
 
 bool Failed(const TalState& state) { return state.code >= FAULT; }
 
+// spdlog makes its registry and default logger on first use, and the
+// library's threads log through them. They are made here, while the library
+// is loaded and before any thread of the program can reach them, so that two
+// threads never make them at once. Only made: level, sinks and pattern stay
+// the host program's.
+[[maybe_unused]] const spdlog::logger* const kDefaultLogger = spdlog::default_logger_raw();
+
 }  // namespace
 
 ZMTClient::ZMTClient(const std::vector<std::string>& network_interface_whitelist, bool verbose_)

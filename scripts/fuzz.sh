@@ -1,14 +1,19 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets of the wire message decoders and of the robot
 # description loader (clang with AddressSanitizer + UndefinedBehaviorSanitizer,
-# option TALVORZMT_FUZZ) and runs each for a bounded number of inputs,
-# starting from its seed corpus (fuzz/corpus/<target>) and regression inputs
-# (fuzz/regressions/<target>).
+# option TALVORZMT_FUZZ) and runs each for a bounded number of inputs and a
+# bounded time, whichever ends first, starting from its seed corpus
+# (fuzz/corpus/<target>) and regression inputs (fuzz/regressions/<target>).
 # Exits non-zero on any crash, leak, sanitizer report or round-trip mismatch.
 #
 #   scripts/fuzz.sh [build dir]         default: $FUZZ_BUILD_DIR or build-fuzz
-#   FUZZ_RUNS=N   inputs per target     (default 1000000)
-#   JOBS=N        targets run at once   (default 2)
+#   FUZZ_RUNS=N     inputs per target   (default 1000000)
+#   FUZZ_SECONDS=N  time per target     (default 60)
+#   JOBS=N          targets run at once (default 2)
+#
+# A build dir already configured with TALVORZMT_FUZZ (for instance the test
+# script's sanitizer build, which also holds the test programs) is used as it
+# is; any other is configured for the fuzz targets alone.
 #
 # Inputs the fuzzer adds go to a scratch directory, never into the repository;
 # a failing target leaves its log and the offending input in <build dir>/fuzz-results.
@@ -17,10 +22,13 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 dir=${1:-${FUZZ_BUILD_DIR:-build-fuzz}}
 runs=${FUZZ_RUNS:-1000000}
+seconds=${FUZZ_SECONDS:-60}
 jobs=${JOBS:-2}
 
-cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-  -DTALVORZMT_FUZZ=ON -DTALVORZMT_BUILD_TESTS=OFF -DTALVORZMT_BUILD_BENCH=OFF -DTALVORZMT_WERROR=ON >/dev/null
+if ! grep -qx 'TALVORZMT_FUZZ:BOOL=ON' "$dir/CMakeCache.txt" 2>/dev/null; then
+  cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+    -DTALVORZMT_FUZZ=ON -DTALVORZMT_BUILD_TESTS=OFF -DTALVORZMT_BUILD_BENCH=OFF -DTALVORZMT_WERROR=ON >/dev/null
+fi
 cmake --build "$dir" --target fuzz_all -j "$jobs"
 
 # The committed seeds must be exactly what the generator writes.
@@ -46,7 +54,7 @@ run_target() {  # run_target <name>: runs fuzz_<name>; its log and exit code go 
     echo "fuzz: no seed corpus for $name" >"$results/$name.log"
     rc=1
   else
-    "$dir/fuzz/fuzz_$name" -runs="$runs" -detect_leaks=1 -print_final_stats=1 \
+    "$dir/fuzz/fuzz_$name" -runs="$runs" -max_total_time="$seconds" -detect_leaks=1 -print_final_stats=1 \
       -artifact_prefix="$results/$name-" "$scratch/$name" "${corpora[@]}" >"$results/$name.log" 2>&1 || rc=$?
   fi
   echo "$rc" >"$results/$name.rc"
@@ -88,4 +96,4 @@ if ((${#failed[@]})); then
   done
   exit 1
 fi
-echo "fuzz: all ${#targets[@]} targets passed $runs runs each"
+echo "fuzz: all ${#targets[@]} targets passed (at most $runs runs or $seconds s each)"

@@ -4,34 +4,62 @@
 # AddressSanitizer + UndefinedBehaviorSanitizer, and a bounded fuzzing run of
 # every message decoder and of the robot description loader. Exits non-zero on any failure.
 # Tests that open sockets run inside a loopback-only network namespace.
+# Each step's time is printed as it ends, and all of them at the end.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 jobs=${JOBS:-$(nproc)}
 
+# step <title>: ends the step before (printing its time) and starts the next.
+step_names=() step_times=() step_title="" step_start=$SECONDS
+end_step() {
+  [[ -n $step_title ]] || return 0
+  local took=$((SECONDS - step_start))
+  step_names+=("$step_title") step_times+=("$took")
+  printf '==== %s: %dm%02ds\n' "$step_title" $((took / 60)) $((took % 60))
+  step_title=""
+}
+step() { end_step; step_title=$1 step_start=$SECONDS; echo; echo "==== $1"; }
+summary() {  # every step's time and the verdict, also when a step failed
+  local rc=$? i failed=$step_title
+  end_step
+  echo
+  echo "==== time per step ($jobs jobs)"
+  for i in "${!step_names[@]}"; do
+    printf '  %4dm%02ds  %s\n' $((step_times[i] / 60)) $((step_times[i] % 60)) "${step_names[i]}"
+  done
+  printf '  %4dm%02ds  in all\n' $((SECONDS / 60)) $((SECONDS % 60))
+  if ((rc == 0)); then echo "==== all tests passed"; else echo "==== FAILED in: ${failed:-setup}"; fi
+  return "$rc"
+}
+trap summary EXIT
+
+configure() {  # configure <dir> [cmake options...]
+  local dir=$1; shift
+  cmake -S "$root" -B "$dir" -G Ninja -DTALVORZMT_WERROR=ON "$@" >/dev/null
+}
+
+run_ctest() {  # run_ctest <dir>: the suite, with CTest's places per core and controllers
+  JOBS=$jobs "$root/scripts/run-ctest" "$1" --timeout 300
+}
+
+step "setup"
 "$root/scripts/setup.sh"
 source "$root/scripts/python310.sh"
 py=$(python310)
 
-step() { echo; echo "==== $*"; }
-
-build() {  # build <dir> [cmake options...]
-  local dir=$1; shift
-  cmake -S "$root" -B "$dir" -G Ninja -DTALVORZMT_WERROR=ON "$@" >/dev/null
-  cmake --build "$dir" -j "$jobs"
-}
-
-run_ctest() {  # run_ctest <dir>
-  "$root/scripts/loopback-run" ctest --test-dir "$1" --output-on-failure \
-    -j "$jobs" --timeout 300
-}
-
 step "build"
-build build -DTALVORZMT_BUILD_PYTHON=ON -DPython_EXECUTABLE="$py"
+# The shipped optimisation (-O2); debug information only as line tables and
+# function names (-g1), which a backtrace needs and which compiles in two
+# thirds of the time of full -g.
+configure build -DTALVORZMT_BUILD_PYTHON=ON -DPython_EXECUTABLE="$py" \
+  -DCMAKE_BUILD_TYPE=RelWithDebInfo "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG"
+cmake --build build -j "$jobs"
 step "tests"
 run_ctest build
 
-step "Python module: pip install of the checkout into $py, then pytest"
+step "Python module: pip install of the checkout, then pytest"
+echo "into $py"
 # The build backend reuses the build tree above, so this only packs the
 # extension that was just built (and checked with -Werror).
 CMAKE_BUILD_PARALLEL_LEVEL=$jobs "$py" -m pip install -q --disable-pip-version-check \
@@ -66,14 +94,19 @@ cmake -S tests/consumer -B build/_consumer -G Ninja \
 cmake --build build/_consumer
 LD_LIBRARY_PATH="$root/build/_install/lib" build/_consumer/consumer
 
-step "build with AddressSanitizer + UndefinedBehaviorSanitizer"
-build build-asan -DTALVORZMT_SANITIZE=ON -DTALVORZMT_BUILD_BENCH=OFF
+step "build with AddressSanitizer + UndefinedBehaviorSanitizer (clang): test programs and fuzz targets"
+# One clang build serves the sanitized tests and the fuzz targets, and builds
+# only what they run. -O1 with line tables compiles in a fraction of the time
+# of -O2 -g; the sanitizers' reports still name file and line.
+configure build-asan -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+  -DTALVORZMT_SANITIZE=ON -DTALVORZMT_FUZZ=ON -DTALVORZMT_BUILD_BENCH=OFF \
+  -DCMAKE_BUILD_TYPE=RelWithDebInfo "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -gline-tables-only -DNDEBUG"
+cmake --build build-asan -j "$jobs" --target talvorzmt_tests fuzz_all
 step "tests under sanitizers"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   run_ctest build-asan
 
-step "fuzzing every message decoder and the description loader (clang, libFuzzer, bounded runs)"
-JOBS=$jobs "$root/scripts/fuzz.sh" build-fuzz
+step "fuzzing every message decoder and the description loader (libFuzzer, bounded runs and time)"
+JOBS=$jobs "$root/scripts/fuzz.sh" build-asan
 
-echo; echo "==== all tests passed"

@@ -113,9 +113,24 @@ def sim():
     controller.stop()
 
 
+def connect(serial):
+    """A Robot connected to the controller `serial` (quiet, loopback only), for
+    fixtures and tests that need one and are not about its start-up. A start
+    that a busy machine made miss its connection wait or a reply's attempts (a
+    RuntimeError) is made again, up to three starts in all."""
+    starts = 3
+    for start in range(1, starts + 1):
+        try:
+            return talvorzmt.Robot(serial, ["127.0.0.1"], False)
+        except RuntimeError as error:
+            if start == starts:
+                raise
+            print(f"start {start} of a robot of {serial} failed, trying again: {error}", file=sys.stderr)
+
+
 @pytest.fixture(scope="session")
 def robot(sim):
     """The session's one connected Robot (quiet, loopback only)."""
-    connected = talvorzmt.Robot(sim.serial, ["127.0.0.1"], False)
+    connected = connect(sim.serial)
     yield connected
     del connected

@@ -9,6 +9,7 @@ import numpy as np
 import pytest
 
 import talvorzmt as zmt
+from conftest import connect
 
 M_ = "self: talvorzmt.Model"
 SIGNATURES = {
@@ -139,7 +140,7 @@ def test_native_refusal_passes_its_text(model):
 
 
 def test_model_keeps_working_after_del_robot(sim):
-    robot = zmt.Robot(sim.serial, ["127.0.0.1"], False)
+    robot = connect(sim.serial)
     model = zmt.Model(robot)
     del robot
     gc.collect()

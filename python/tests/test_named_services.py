@@ -9,7 +9,7 @@ import numpy as np
 import pytest
 
 import talvorzmt as zmt
-from conftest import wait_until
+from conftest import connect, wait_until
 
 GRIPPER = "Gripper-Sim"
 FIXED7 = "Annotated[list[float], FixedSize(7)]"
@@ -262,7 +262,7 @@ def _work_coord_in_use(coords):
 def test_named_service_keeps_working_after_del_robot(sim, cls, use):
     # Each service alone holds its Robot: another one made from the same
     # Robot would keep it alive too.
-    robot = zmt.Robot(sim.serial, ["127.0.0.1"], False)
+    robot = connect(sim.serial)
     robot.Stop()                      # IDLE: tools and work coordinates may change
     service = getattr(zmt, cls)(robot)
     del robot

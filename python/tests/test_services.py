@@ -8,6 +8,7 @@ import os
 import pytest
 
 import talvorzmt as zmt
+from conftest import connect
 
 ARM = zmt.JointGroup.ARM_1
 PASSWORD = "py-test-password"
@@ -196,7 +197,7 @@ def _maintenance_in_use(maintenance, tmp_path):
 def test_service_keeps_working_after_del_robot(sim, password, tmp_path, make, use):
     # Each service alone holds its Robot: another one made from the same
     # Robot would keep it alive too.
-    robot = zmt.Robot(sim.serial, ["127.0.0.1"], False)
+    robot = connect(sim.serial)
     robot.Stop()                      # IDLE: the setter and the calibration may run
     service = make(robot)
     del robot

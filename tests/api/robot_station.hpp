@@ -29,7 +29,7 @@ struct Station {
           const std::function<void(sim::ControllerModel&)>& prepare = nullptr) {
     sim = StartSim(serial, dof);
     if (prepare) sim->WithModel(prepare);
-    robot = std::make_unique<zmt::Robot>(serial, kLoopback, false, lite);
+    robot = ConnectRobot(serial, lite);
     sim->EditStream([this](Stream& sample) { healthy = sample; });
   }
 

@@ -21,7 +21,7 @@ struct Station {
   std::unique_ptr<zmt::Robot> robot;
 
   explicit Station(const std::string& serial, bool lite = false)
-      : sim(StartSim(serial)), robot(std::make_unique<zmt::Robot>(serial, kLoopback, false, lite)) {}
+      : sim(StartSim(serial)), robot(ConnectRobot(serial, lite)) {}
 
   /// Drops scripts, puts the controller in IDLE (waiting until the robot sees
   /// it) and forgets the records.

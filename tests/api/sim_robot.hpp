@@ -36,6 +36,13 @@ inline std::unique_ptr<sim::SimController> StartSim(const std::string& serial, s
   return std::make_unique<sim::SimController>(options);
 }
 
+/// A Robot connected to the controller of `serial`, for the fixtures and tests
+/// that need one and are not about its start-up (see StartWithRetries).
+inline std::unique_ptr<zmt::Robot> ConnectRobot(const std::string& serial, bool lite = false) {
+  return StartWithRetries("a robot of " + serial,
+                          [&] { return std::make_unique<zmt::Robot>(serial, kLoopback, false, lite); });
+}
+
 /// Expects `call` to throw exactly `type` with the text `text`.
 inline void ExpectThrow(const std::function<void()>& call, const std::type_info& type, const std::string& text) {
   try {
@@ -121,6 +128,25 @@ class BoundedCall {
 inline std::vector<int> ProceduresOf(const std::vector<sim::RecordedRequest>& requests) {
   std::vector<int> ids;
   for (const auto& r : requests) ids.push_back(r.request.procedure_id);
+  return ids;
+}
+
+/// The product calls behind the sim's requests, as their procedures in
+/// arrival order: a request equal to the one before it, within one call's
+/// attempts, is that call sent again after its reply came too late (which a
+/// busy machine may cause) and is not counted again. For requests that do not
+/// repeat on purpose; a call sent more often than its attempts allow still shows.
+inline std::vector<int> CallsOf(const std::vector<sim::RecordedRequest>& requests) {
+  std::vector<int> ids;
+  int attempts = 0;
+  for (std::size_t i = 0; i < requests.size(); ++i) {
+    if (i > 0 && attempts < zmt_impl::kOperationsCallAttempts && requests[i].request == requests[i - 1].request) {
+      ++attempts;
+      continue;
+    }
+    ids.push_back(requests[i].request.procedure_id);
+    attempts = 1;
+  }
   return ids;
 }
 

@@ -39,7 +39,6 @@ using talvor::sim::ControllerModel;
 using talvor::sim::ProductAction;
 using talvor::sim::SimController;
 using talvor::test_support::ExpectThrow;
-using talvor::test_support::kLoopback;
 using talvor::test_support::ProceduresOf;
 using talvor::zmt::FileIO;
 using talvor::zmt::Robot;
@@ -75,7 +74,7 @@ class FileTransfer : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     sim_ = talvor::test_support::StartSim(kSerial).release();
-    robot_ = new Robot(kSerial, kLoopback, false);
+    robot_ = talvor::test_support::ConnectRobot(kSerial).release();
     io_ = new FileIO(*robot_);
   }
   static void TearDownTestSuite() {

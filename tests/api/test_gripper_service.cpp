@@ -282,7 +282,7 @@ TEST_F(GripperService, ValuesAreKeptInsideTheRangesAtBothEnds) {
     SCOPED_TRACE(force);
     station_->sim->ClearRecords();
     if (!accepted) {
-      ExpectThrow([&] { gripper_->Grasp(force); }, typeid(std::invalid_argument),
+      ExpectThrow([f = force] { gripper_->Grasp(f); }, typeid(std::invalid_argument),
                   "[talvor::zmt::Gripper::Grasp] Input parameter [force] is outside the valid range");
       EXPECT_TRUE(station_->sim->Requests().empty());
       continue;

@@ -33,7 +33,6 @@ using talvor::sim::SimController;
 using talvor::test_support::BoundedCall;
 using talvor::test_support::ImplOf;
 using talvor::test_support::ExpectThrow;
-using talvor::test_support::kLoopback;
 using talvor::test_support::ProceduresOf;
 using talvor::test_support::WaitUntil;
 using talvor::zmt::JointGroup;
@@ -58,7 +57,7 @@ struct Station {
 Station Start(const std::string& serial, std::size_t dof) {
   Station s;
   s.sim = talvor::test_support::StartSim(serial, dof);
-  s.robot = std::make_unique<Robot>(serial, kLoopback, false);
+  s.robot = talvor::test_support::ConnectRobot(serial);
   s.maintenance = std::make_unique<Maintenance>(*s.robot);
   return s;
 }

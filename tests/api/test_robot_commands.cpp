@@ -32,7 +32,6 @@ using talvor::test_support::EditStreamAndWait;
 using talvor::test_support::ExpectThrow;
 using talvor::test_support::FirstIntArgs;
 using talvor::test_support::ImplOf;
-using talvor::test_support::kLoopback;
 using talvor::test_support::ProceduresOf;
 using talvor::test_support::WaitUntil;
 using talvor::zmt::JointGroup;
@@ -53,7 +52,7 @@ struct Station {
 Station Start(const std::string& serial, std::size_t dof, bool lite) {
   Station s;
   s.sim = talvor::test_support::StartSim(serial, dof);
-  s.robot = std::make_unique<Robot>(serial, kLoopback, false, lite);
+  s.robot = talvor::test_support::ConnectRobot(serial, lite);
   s.sim->EditStream([&s](Stream& sample) { s.healthy = sample; });
   return s;
 }

@@ -9,6 +9,7 @@
 #include <limits>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <typeinfo>
 #include <vector>
 
@@ -23,6 +24,7 @@ namespace {
 using talvor::sim::ControllerModel;
 using talvor::sim::ProductAction;
 using talvor::sim::SimController;
+using talvor::test_support::CallsOf;
 using talvor::test_support::kLoopback;
 using talvor::test_support::ProceduresOf;
 using talvor::test_support::StartSim;
@@ -31,8 +33,15 @@ namespace id = talvor::zmt_impl;
 
 constexpr double kInf = std::numeric_limits<double>::infinity();
 
-// Threads of this process (the sim's included).
+// Threads of this process (the sim's included). A thread is started and
+// joined before the first count, so that a thread a runtime starts along with
+// the process's first one (ThreadSanitizer's own) is in every count.
 std::size_t ThreadCount() {
+  static const bool first_thread_made = [] {
+    std::thread([] {}).join();
+    return true;
+  }();
+  static_cast<void>(first_thread_made);
   std::size_t n = 0;
   for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) n += entry.exists();
   return n;
@@ -81,7 +90,7 @@ struct RefusedStart {
   std::function<void(SimController&)> script;          // makes the controller answer wrongly
   const std::type_info* type;
   std::string text;                                    // after "[talvor::zmt::Robot] "
-  std::vector<int> requests;                           // procedures the controller received
+  std::vector<int> requests;                           // calls the controller received
 };
 
 // Each case connects a fresh Robot to its own controller; after the throw no
@@ -103,7 +112,7 @@ void ExpectRefusedStarts(const std::vector<RefusedStart>& cases, int first_numbe
       const bool names_serial = c.text.back() == '-';
       EXPECT_EQ(std::string(e.what()), names_serial ? text + std::to_string(number) + "]" : text);
     }
-    EXPECT_EQ(ProceduresOf(sim->Requests()), c.requests);
+    EXPECT_EQ(CallsOf(sim->Requests()), c.requests) << testing::PrintToString(ProceduresOf(sim->Requests()));
     EXPECT_LE(ThreadCount(), threads_before);
   }
 }
@@ -198,7 +207,7 @@ TEST(RobotConstruction, FullStartFillsTheRobotInformation) {
   EXPECT_EQ(info.tau_max[4], static_cast<double>(1e-15F));
   EXPECT_FALSE(robot.lite());
   EXPECT_TRUE(robot.connected());
-  EXPECT_EQ(ProceduresOf(sim->Requests()), (std::vector<int>{id::GET_SERVER_VERSION, id::GET_ROBOT_INFO}));
+  EXPECT_EQ(CallsOf(sim->Requests()), (std::vector<int>{id::GET_SERVER_VERSION, id::GET_ROBOT_INFO}));
   EXPECT_TRUE(talvor::test_support::WaitUntil([&] { return sim->Heartbeats().size() >= 2; }));
 }
 
@@ -211,7 +220,7 @@ TEST(RobotConstruction, LiteStartSkipsTheConnection) {
   EXPECT_FALSE(robot.connected());
   EXPECT_EQ(robot.info().serial_num, "Skyloom-302");
   EXPECT_EQ(robot.info().K_q_nom, (std::vector<double>{6000, 6000, 6000}));
-  EXPECT_EQ(ProceduresOf(sim->Requests()), (std::vector<int>{id::GET_SERVER_VERSION, id::GET_ROBOT_INFO}));
+  EXPECT_EQ(CallsOf(sim->Requests()), (std::vector<int>{id::GET_SERVER_VERSION, id::GET_ROBOT_INFO}));
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
   EXPECT_TRUE(sim->Heartbeats().empty());
 }

@@ -20,7 +20,6 @@ namespace {
 
 using talvor::sim::SimController;
 using talvor::test_support::EditStreamAndWait;
-using talvor::test_support::kLoopback;
 using talvor::test_support::WaitUntil;
 using talvor::zmt::JointGroup;
 using talvor::zmt::Mode;
@@ -32,7 +31,7 @@ class RobotStatus : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     sim_ = talvor::test_support::StartSim("Arvel4-301").release();
-    robot_ = new Robot("Arvel4-301", kLoopback, false);
+    robot_ = talvor::test_support::ConnectRobot("Arvel4-301").release();
     sim_->EditStream([](Stream& s) { healthy_ = s; });
   }
   static void TearDownTestSuite() {

@@ -29,7 +29,6 @@ using talvor::sim::ProductAction;
 using talvor::sim::SimController;
 using talvor::test_support::EditStreamAndWait;
 using talvor::test_support::ExpectThrow;
-using talvor::test_support::kLoopback;
 using talvor::zmt::Robot;
 using talvor::zmt::Safety;
 using Stream = talvor_qbx_msgs::msg::AllBasicStreamData;
@@ -48,7 +47,7 @@ struct Station {
 Station Start(const std::string& serial, std::size_t dof) {
   Station s;
   s.sim = talvor::test_support::StartSim(serial, dof);
-  s.robot = std::make_unique<Robot>(serial, kLoopback, false);
+  s.robot = talvor::test_support::ConnectRobot(serial);
   return s;
 }
 

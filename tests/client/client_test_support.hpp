@@ -36,15 +36,23 @@ inline std::unique_ptr<sim::SimController> MakeSim(const std::string& serial, do
   return std::make_unique<sim::SimController>(options);
 }
 
-/// A client connected (full mode, verbose) to the controller of `serial`.
-inline std::unique_ptr<zmt_impl::ZMTClient> MakeClient(const std::string& serial, bool lite = false) {
-  auto client = std::make_unique<zmt_impl::ZMTClient>(Loopback(), true);
-  client->Init(serial, lite);
-  return client;
-}
-
 using test_support::CapturedLog;
 using test_support::WaitUntil;
+
+/// A client connected (full mode, verbose) to the controller of `serial`. A
+/// start that a busy machine made fail is made again with a fresh client
+/// (test_support::StartWithRetries); the captured log then forgets the failed
+/// start, so that it holds the lines of the start that succeeded.
+inline std::unique_ptr<zmt_impl::ZMTClient> MakeClient(const std::string& serial, bool lite = false) {
+  return test_support::StartWithRetries(
+      "a client of " + serial,
+      [&] {
+        auto client = std::make_unique<zmt_impl::ZMTClient>(Loopback(), true);
+        client->Init(serial, lite);
+        return client;
+      },
+      [] { CapturedLog::Get().Clear(); });
+}
 
 /// Seconds since `start`.
 inline double SecondsSince(std::chrono::steady_clock::time_point start) {

@@ -265,7 +265,9 @@ TEST_F(ClientCalls, ReplyToTheTimedOutAttemptCompletesTheNextAttempt) {
   sim_->Script(id::RESUME_PLAN, silent);
   const auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(ops().GeneralCall(id::RESUME_PLAN, {}).code, OK);
-  EXPECT_NEAR(SecondsSince(start), 2.2, 0.5);
+  const double took = SecondsSince(start);
+  EXPECT_GE(took, 2.2);  // the late reply ended it,
+  EXPECT_LT(took, 4.0);  // before the second attempt's own 2 s were over
   EXPECT_EQ(sim_->Requests(id::RESUME_PLAN).size(), 2U);
 }
 

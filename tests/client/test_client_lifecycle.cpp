@@ -47,9 +47,9 @@ TEST_F(ClientLifecycle, LiteModeCreatesStatesAndBothChannelsOnly) {
   const std::string serial = UniqueSerial("Lite-");
   auto sim = MakeSim(serial);
   auto client = std::make_unique<zmt_impl::ZMTClient>(Loopback(), true);
-  const auto start = std::chrono::steady_clock::now();
   client->Init(serial, true);
-  EXPECT_LT(SecondsSince(start), 1.5);  // no wait for the connection
+  // No search for the connection: Init returned, though the client never connects.
+  EXPECT_EQ(CapturedLog::Get().Count(spdlog::level::info, "[talvor::zmt::Robot] Searching for [" + serial + "] ..."), 0U);
   const std::string suffix = zmt_impl::ZMTClient::TopicSuffix(serial);
   std::vector<std::string> created;
   for (const std::string& line : LinesAt(spdlog::level::debug)) {

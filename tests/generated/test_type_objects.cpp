@@ -81,24 +81,35 @@ using Id = TypeIdentifier::Kind;
 using Registration = void (*)(TypeIdentifierPair&);
 
 /// A registry whose lookups can be scripted: a hidden name is not found (once,
-/// or always), a hollow name is found without identifiers.
+/// or always), a hollow name is found without identifiers. Lookups may come
+/// from several threads at once.
 class ScriptedRegistry : public TypeObjectRegistry {
  public:
-  void hide(const std::string& name, bool once) { (once ? hidden_once_ : hidden_).insert(name); }
-  void hollow(const std::string& name) { hollow_.insert(name); }
+  void hide(const std::string& name, bool once) {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    (once ? hidden_once_ : hidden_).insert(name);
+  }
+  void hollow(const std::string& name) {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    hollow_.insert(name);
+  }
 
   ReturnCode get_type_identifiers(const std::string& name, TypeIdentifierPair& ids) const override {
-    if (hidden_.count(name) != 0 || hidden_once_.erase(name) != 0) {
-      return ReturnCode::RETCODE_NO_DATA;
-    }
-    if (hollow_.count(name) != 0) {
-      ids = {};
-      return ReturnCode::RETCODE_OK;
+    {
+      const std::lock_guard<std::mutex> lock(mutex_);
+      if (hidden_.count(name) != 0 || hidden_once_.erase(name) != 0) {
+        return ReturnCode::RETCODE_NO_DATA;
+      }
+      if (hollow_.count(name) != 0) {
+        ids = {};
+        return ReturnCode::RETCODE_OK;
+      }
     }
     return TypeObjectRegistry::get_type_identifiers(name, ids);
   }
 
  private:
+  mutable std::mutex mutex_;
   std::set<std::string> hidden_;
   mutable std::set<std::string> hidden_once_;
   std::set<std::string> hollow_;

@@ -345,7 +345,7 @@ template <class R>
 class SystemTopic : public ::testing::Test {};
 using SystemTopics = ::testing::Types<Heartbeat, MotionCommands, RealtimeStates, StreamData, EventLog, ProductRequest,
                                       ProductReply, DataRequest, DataReply>;
-TYPED_TEST_SUITE(SystemTopic, SystemTopics);
+TYPED_TEST_SUITE(SystemTopic, SystemTopics, );  // no name generator
 
 // Over UDP to and from the peer process: the reliable profile delivers every
 // sample up to its depth, in order; the real-time profile delivers best
@@ -389,10 +389,16 @@ TYPED_TEST(SystemTopic, TravelsWithItsProfile) {
       ASSERT_TRUE(is_ok(publisher.writer->wait_for_acknowledgments(Duration(10, 0))));
       EXPECT_EQ(Keys(peer->Command("received " + name)), one_to_ten);
     } else {
+      // Written until five arrived; then the last one written arrives last,
+      // however long the way took.
+      std::uint64_t newest = 0;
       EXPECT_TRUE(WaitUntil([&] {
-        const std::uint64_t newest = write_next();
+        newest = write_next();
+        return Keys(peer->Command("received " + name)).size() >= 5;
+      }));
+      EXPECT_TRUE(WaitUntil([&] {
         const auto received = Keys(peer->Command("received " + name));
-        return received.size() >= 5 && received.back() == newest;
+        return !received.empty() && received.back() == newest;
       }));
     }
   } else {
@@ -406,11 +412,16 @@ TYPED_TEST(SystemTopic, TravelsWithItsProfile) {
       peer->Command("publish " + peer_endpoint + " 10 1");
       EXPECT_EQ(recorder.Keys(), one_to_ten);
     } else {
+      // Published until five arrived; then the last one published is taken
+      // last, however long the way took.
       std::uint64_t next = 1;
       ASSERT_TRUE(WaitUntil([&] {
         peer->Command("publish " + peer_endpoint + " 1 " + std::to_string(next++));
+        return recorder.Keys().size() >= 5;
+      }));
+      ASSERT_TRUE(WaitUntil([&] {
         const auto keys = recorder.Keys();
-        return keys.size() >= 5 && keys.back() == next - 1;
+        return keys.back() == next - 1;
       }));
       const auto keys = recorder.Keys();
       EXPECT_TRUE(std::is_sorted(keys.begin(), keys.end()));

@@ -38,7 +38,6 @@ using talvor::sim::DataAction;
 using talvor::sim::ProductAction;
 using talvor::sim::SimController;
 using talvor::test_support::EditStreamAndWait;
-using talvor::test_support::kLoopback;
 using talvor::test_support::ProceduresOf;
 using talvor::zmt::JointGroup;
 using talvor::zmt::Model;
@@ -93,7 +92,7 @@ class ModelOnRobot : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     sim_ = talvor::test_support::StartSim(kSerial).release();
-    robot_ = new Robot(kSerial, kLoopback, false);
+    robot_ = talvor::test_support::ConnectRobot(kSerial).release();
     sim_->EditStream([](Stream& s) { healthy_ = s; });
   }
   static void TearDownTestSuite() {
@@ -505,8 +504,8 @@ TEST_F(ModelOnRobot, TemplateSyncRefusalsLeaveTheTemplateAsItWas) {
 // ---- Robots the model refuses or serves in part
 
 TEST_F(ModelOnRobot, ALiteRobotServesTheModelButNotTheContactQueries) {
-  Robot lite(kSerial, kLoopback, false, true);
-  Model model(lite, kEarth);
+  const auto lite = talvor::test_support::ConnectRobot(kSerial, true);
+  Model model(*lite, kEarth);
   EXPECT_EQ(model.link_names(), kArmLinks);
   const Thrown forces = Catch([&] { model.multi_contact_forces(); });
   EXPECT_EQ(forces.type, "logic_error");
@@ -518,9 +517,9 @@ TEST_F(ModelOnRobot, ALiteRobotServesTheModelButNotTheContactQueries) {
 TEST(ModelOnSkyloom, IsRefusedBeforeAnyRequest) {
   const std::string serial = "Skyloom-12";
   auto sim = talvor::test_support::StartSim(serial, 3);  // a three-joint family
-  Robot robot(serial, kLoopback, false);
+  const auto robot = talvor::test_support::ConnectRobot(serial);
   sim->ClearRecords();
-  const Thrown thrown = Catch([&] { Model model(robot, kEarth); });
+  const Thrown thrown = Catch([&] { Model model(*robot, kEarth); });
   EXPECT_EQ(thrown.type, "logic_error");
   EXPECT_EQ(thrown.text, "[talvor::zmt::Model] Skyloom is not supported");
   EXPECT_TRUE(sim->Requests().empty());
