@@ -9,21 +9,21 @@
 #include <functional>
 #include <limits>
 #include <map>
-#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
-#include <spdlog/sinks/ostream_sink.h>
 #include <spdlog/spdlog.h>
 
 #include "client/procedure_id.hpp"
 #include "tests/api/robot_station.hpp"
+#include "tests/support/captured_log.hpp"
 #include "zmt/robot.hpp"
 
 namespace {
 
+using talvor::test_support::CapturedLog;
 using talvor::test_support::ExpectThrow;
 using talvor::test_support::ImplOf;
 using talvor::test_support::ProceduresOf;
@@ -51,6 +51,7 @@ const std::vector<double> kJoints(kDoF, 0.25);
 class RobotMotion : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
+    CapturedLog::Get();  // the logger is set up before any robot's threads log
     // One after the other: the middleware's first participants of a process
     // read its profile files, which is not safe from two threads at once.
     full_ = new Station("Arvel4-1101", kDoF, false);
@@ -326,50 +327,36 @@ TEST_F(RobotMotion, ATargetThatCannotBePublishedIsAnErrorAStreamCycleIsNot) {
   pub.publisher = publisher;
 }
 
-// Warning lines logged while it lives.
-class CapturedWarnings {
- public:
-  CapturedWarnings() : previous_(spdlog::default_logger()) {
-    auto logger = std::make_shared<spdlog::logger>("captured", std::make_shared<spdlog::sinks::ostream_sink_mt>(text_));
-    logger->set_pattern("%l %v");
-    spdlog::set_default_logger(logger);
+// The timeliness warnings logged since `log` was cleared.
+std::vector<std::string> TimelinessWarnings(CapturedLog& log) {
+  std::vector<std::string> found;
+  for (const auto& line : log.At(spdlog::level::warn)) {
+    if (line.find("Timeliness failure") != std::string::npos) found.push_back(line);
   }
-  ~CapturedWarnings() { spdlog::set_default_logger(previous_); }
-  CapturedWarnings(const CapturedWarnings&) = delete;
-  CapturedWarnings& operator=(const CapturedWarnings&) = delete;
-  std::string Text() const { return text_.str(); }
-
- private:
-  std::shared_ptr<spdlog::logger> previous_;
-  std::ostringstream text_;
-};
+  return found;
+}
 
 TEST_F(RobotMotion, TimelinessWarningOnEveryStreamCallOfAVerboseRobotOnly) {
   sim().SetTimelinessGrowth(1);  // 1 per tick at 250 Hz: far above 2 % of 1000 per second
   ASSERT_TRUE(WaitUntil([] { return robot().reached_timeliness_failure_limit(); }));
   const std::string warning =
-      "warning [talvor::zmt::Robot::StreamJointPosition] Timeliness failure: the number of commands that failed to "
+      "[talvor::zmt::Robot::StreamJointPosition] Timeliness failure: the number of commands that failed to "
       "arrive the robot in real time has reached the specified limit. Performance degradation and unexpected "
-      "behavior may occur, please use with caution!\n";
+      "behavior may occur, please use with caution!";
+  auto& log = CapturedLog::Get();
   Switch(Mode::RT_JOINT_POSITION);
-  {
-    CapturedWarnings log;
-    robot().StreamJointPosition({{JointGroup::ARM_1, RtJoints()}});
-    EXPECT_EQ(log.Text(), "");
-  }
+  log.Clear();
+  robot().StreamJointPosition({{JointGroup::ARM_1, RtJoints()}});
+  EXPECT_EQ(TimelinessWarnings(log), std::vector<std::string>{});
   ImplOf(robot()).verbose = true;
-  {
-    CapturedWarnings log;
-    robot().StreamJointPosition({{JointGroup::ARM_1, RtJoints()}});
-    robot().StreamJointPosition({{JointGroup::ARM_1, RtJoints()}});
-    EXPECT_EQ(log.Text(), warning + warning);
-  }
+  log.Clear();
+  robot().StreamJointPosition({{JointGroup::ARM_1, RtJoints()}});
+  robot().StreamJointPosition({{JointGroup::ARM_1, RtJoints()}});
+  EXPECT_EQ(TimelinessWarnings(log), (std::vector<std::string>{warning, warning}));
   Switch(Mode::NRT_JOINT_POSITION);
-  {
-    CapturedWarnings log;
-    robot().SendJointPosition({{JointGroup::ARM_1, NrtJoints()}});
-    EXPECT_EQ(log.Text(), "");
-  }
+  log.Clear();
+  robot().SendJointPosition({{JointGroup::ARM_1, NrtJoints()}});
+  EXPECT_EQ(TimelinessWarnings(log), std::vector<std::string>{});
   ImplOf(robot()).verbose = false;
   EXPECT_EQ(Received(1).size(), 1u);  // sent all the same (the switch cleared the earlier records)
   sim().SetTimelinessGrowth(0);

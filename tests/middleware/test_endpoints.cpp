@@ -14,7 +14,6 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <spdlog/sinks/ostream_sink.h>
 #include <spdlog/spdlog.h>
 
 #include "middleware/default_node.hpp"
@@ -23,6 +22,7 @@
 #include "middleware/fastdds_subscriber.hpp"
 #include "middleware/realtime_udp_node.hpp"
 #include "tests/middleware/middleware_fixture.hpp"
+#include "tests/support/captured_log.hpp"
 #include "tests/support/message_keys.hpp"
 
 namespace talvor {
@@ -34,7 +34,11 @@ using middleware_test::Loopback;
 using middleware_test::UniqueSuffix;
 using middleware_test::WaitUntil;
 using middleware_test::WriterMatched;
+using ::testing::Contains;
 using ::testing::ElementsAre;
+
+// The log that a test reads, set up before any test's threads log.
+[[maybe_unused]] auto& kLog = talvor::test_support::CapturedLog::Get();
 
 using MotionPublisher = FastDDSPublisher<zmt_msgs::msg::MotionCommandsPubSubType>;
 using StatesSubscriber = FastDDSSubscriber<zmt_msgs::msg::RealtimeStatesPubSubType>;
@@ -472,32 +476,12 @@ TEST(Listener, CountsNothingWithoutACallbackButStillTakes) {
   EXPECT_EQ(buffer.procedure_id, 43u);
 }
 
-// Sends the default logger's lines into a text for the scope's duration.
-class CapturedLog {
- public:
-  CapturedLog() : previous_(spdlog::default_logger()) {
-    auto logger = std::make_shared<spdlog::logger>("captured", std::make_shared<spdlog::sinks::ostream_sink_mt>(text_));
-    logger->set_pattern("%l %v");
-    spdlog::set_default_logger(logger);
-  }
-  ~CapturedLog() { spdlog::set_default_logger(previous_); }
-  CapturedLog(const CapturedLog&) = delete;
-  CapturedLog& operator=(const CapturedLog&) = delete;
-  std::string Text() {
-    spdlog::default_logger()->flush();
-    return text_.str();
-  }
-
- private:
-  std::ostringstream text_;
-  std::shared_ptr<spdlog::logger> previous_;
-};
-
 TEST(Listener, LogsACallbackThatThrowsAndKeepsDelivering) {
   const std::string suffix = UniqueSuffix();
   const std::string topic = "throwing_" + suffix;
   auto peer = middleware_test::StartPeer();
-  CapturedLog log;
+  auto& log = talvor::test_support::CapturedLog::Get();
+  log.Clear();
   DefaultNode node("throwing", 0, kDomain, Loopback());
   zmt_msgs::msg::RPCReply buffer;
   std::mutex mutex;
@@ -524,14 +508,10 @@ TEST(Listener, LogsACallbackThatThrowsAndKeepsDelivering) {
   }));
   subscriber.reset();  // the listener is done
   EXPECT_THAT(seen, ElementsAre(1u, 4u)) << "samples after the throwing ones still arrive";
-  const std::string text = log.Text();
-  EXPECT_NE(text.find("error [talvor::middleware] Sample of topic [rt/" + topic +
-                      "] dropped: callback failed on purpose\n"),
-            std::string::npos)
-      << text;
-  EXPECT_NE(text.find("error [talvor::middleware] Sample of topic [rt/" + topic + "] dropped: unknown exception\n"),
-            std::string::npos)
-      << text;
+  const auto errors = log.At(spdlog::level::err);
+  EXPECT_THAT(errors, Contains("[talvor::middleware] Sample of topic [rt/" + topic +
+                               "] dropped: callback failed on purpose"));
+  EXPECT_THAT(errors, Contains("[talvor::middleware] Sample of topic [rt/" + topic + "] dropped: unknown exception"));
 }
 
 }  // namespace
