@@ -27,6 +27,7 @@ namespace {
 
 using talvor::sim::ProductAction;
 using talvor::sim::SimController;
+using talvor::test_support::BoundedCall;
 using talvor::test_support::CapturedLog;
 using talvor::test_support::EditStreamAndWait;
 using talvor::test_support::ExpectThrow;
@@ -548,8 +549,12 @@ TEST_F(RobotCommands, RunAutoRecoveryEndsWhenTheConnectionDrops) {
     s.joint_data[0].motor_velocity[0] = 0.5F;  // moving, and the last sample keeps it so
   });
   arvel_->sim->PauseStreams();
-  ExpectThrow([] { arvel_->robot->RunAutoRecovery(); }, typeid(std::runtime_error),
-              "[talvor::zmt::Robot::RunAutoRecovery] Connection to the robot was lost during automatic recovery");
+  // A wait that missed the lost connection would never end: bounded here.
+  BoundedCall recovery(std::chrono::seconds(30), "the recovery wait did not end on a lost connection", [] {
+    ExpectThrow([] { arvel_->robot->RunAutoRecovery(); }, typeid(std::runtime_error),
+                "[talvor::zmt::Robot::RunAutoRecovery] Connection to the robot was lost during automatic recovery");
+  });
+  recovery.Get();
   arvel_->sim->ResumeStreams();
   EXPECT_TRUE(WaitUntil([] { return arvel_->robot->connected(); }));
 
