@@ -193,7 +193,9 @@ TEST_F(RpcClientTest, TimesOutLeavingTheReplyUnchanged) {
   EXPECT_GE(MsSince(start), 300);
   EXPECT_EQ(reply, Untouched());
   EXPECT_FALSE(client_->waiting.load());
-  EXPECT_EQ(RequestCount(), 1) << "the request was written";
+  // The write happened; a busy peer may count it only a little later.
+  EXPECT_TRUE(middleware_test::WaitUntil([&] { return RequestCount() == 1; })) << "the request was written";
+  EXPECT_EQ(RequestCount(), 1);
 }
 
 // Replies carry no correlation: a late reply completes whichever call waits
