@@ -190,9 +190,7 @@ void Robot::Impl::RunAutoRecovery() {
     std::this_thread::sleep_for(kRecoveryPoll);
     const auto now = states(check);
     CheckRecoveryStates(now, check);
-    bool all_still = true;
-    for (const auto& entry : now) all_still = all_still && Stopped(entry.second);
-    if (all_still) break;
+    if (AllStopped(now)) break;
     if (!connected()) check.Fail<std::runtime_error>("Connection to the robot was lost during automatic recovery");
   }
   if (verbose) spdlog::info("{}Automatic recovery complete, please reboot the robot", check.prefix());

@@ -86,6 +86,8 @@ class Robot::Impl {
   /// Whether one group stands still: every motor velocity finite and at most
   /// the threshold in magnitude (an empty vector counts as still).
   static bool Stopped(const RobotStates& s);
+  /// Whether every group of `measured` stands still (Stopped).
+  static bool AllStopped(const std::map<JointGroup, RobotStates>& measured);
 
   // Plans, primitives and global variables.
   void ExecutePlan(unsigned int index, bool continue_exec, bool block_until_started);

@@ -91,12 +91,14 @@ bool Robot::Impl::Stopped(const RobotStates& s) {
   return true;
 }
 
-bool Robot::Impl::all_stopped(const zmt_impl::MethodChecks& check) const {
-  for (const auto& entry : stopped(check)) {
-    if (!entry.second) return false;
+bool Robot::Impl::AllStopped(const std::map<JointGroup, RobotStates>& measured) {
+  for (const auto& entry : measured) {
+    if (!Stopped(entry.second)) return false;
   }
   return true;
 }
+
+bool Robot::Impl::all_stopped(const zmt_impl::MethodChecks& check) const { return AllStopped(states(check)); }
 
 OperationalStatus Robot::Impl::operational_status(const zmt_impl::MethodChecks& check) const {
   const auto& stream = Stream(check);
