@@ -29,8 +29,6 @@ const char* const kMoveJ = "MoveJ";
 const char* const kCaliPrimitive = "caliJointStaticTorqueChannelOffset";
 /// Pause between two looks at the robot while it works.
 constexpr std::chrono::seconds kPollInterval{1};
-/// Longest wait for the controller to report the mode it switched to.
-constexpr std::chrono::seconds kModeReportTimeout{2};
 
 }  // namespace
 
@@ -49,16 +47,12 @@ class Maintenance::Impl {
     zmt_impl::CheckCalibrationHealth(*robot, check);
   }
 
-  // The controller reports a mode switch with its next state sample: wait
-  // for it, so that the first primitive finds the mode it needs.
-  void AwaitMode(Mode mode, const MethodChecks& check) const {
-    if (!zmt_impl::AwaitReportedMode(*robot, mode, kModeReportTimeout)) {
+  void Run(JointGroup group, const JPos& target, const MethodChecks& check) const {
+    // SwitchMode returns once the controller reports the new mode, or after
+    // its bounded wait: without the mode no primitive could start.
+    if (robot->mode() != Mode::NRT_PRIMITIVE_EXECUTION) {
       check.Fail<std::runtime_error>("Robot did not report the primitive execution mode");
     }
-  }
-
-  void Run(JointGroup group, const JPos& target, const MethodChecks& check) const {
-    AwaitMode(Mode::NRT_PRIMITIVE_EXECUTION, check);
     PrimitiveArgs move{kMoveJ, {{"target", target}}};
     robot->ExecutePrimitive({{group, move}}, true);
     do {

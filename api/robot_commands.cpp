@@ -12,7 +12,6 @@
 #include <spdlog/spdlog.h>
 
 #include "api/robot_impl.hpp"
-#include "api/robot_waits.hpp"
 #include "client/zmt_client.hpp"
 #include "zmt/internal/controller_states.hpp"
 
@@ -36,8 +35,10 @@ constexpr float kRecoveryMaxVel = 0.18F;
 constexpr float kRecoveryMaxAcc = 0.5F;
 constexpr milliseconds kRecoveryPoll{500};
 
-// Longest wait for the controller to report the mode it switched to.
+// Longest wait for the controller to report the mode it switched to, and
+// the pause between two looks.
 constexpr milliseconds kModeShowTimeout{1000};
+constexpr milliseconds kModePoll{1};
 
 std::string GroupName(JointGroup group) {
   const auto it = kJointGroupNames.find(group);
@@ -116,17 +117,19 @@ void Robot::Impl::SwitchMode(Mode target) {
 
 void Robot::Impl::AwaitSwitchedMode(Mode target, const zmt_impl::MethodChecks& check) const {
   const std::string name = CtrlModeName(static_cast<int>(target));
-  const auto health = [&] {
+  const auto end = std::chrono::steady_clock::now() + kModeShowTimeout;
+  for (;;) {
     // A lite instance has no connection monitor: it waits for the mode alone.
     if (!lite && !connected()) {
       check.Fail<std::runtime_error>("Connection to the robot was lost while waiting for control mode [" + name +
                                      "]");
     }
-  };
-  if (!zmt_impl::AwaitReportedMode([this] { return mode(); }, target, kModeShowTimeout, health)) {
-    spdlog::warn("{}Robot did not report control mode [{}] within {} ms of the switch", check.prefix(), name,
-                 kModeShowTimeout.count());
+    if (mode() == target) return;
+    if (std::chrono::steady_clock::now() >= end) break;
+    std::this_thread::sleep_for(kModePoll);
   }
+  spdlog::warn("{}Robot did not report control mode [{}] within {} ms of the switch", check.prefix(), name,
+               kModeShowTimeout.count());
 }
 
 bool Robot::Impl::ClearFault(unsigned int timeout_sec) {

@@ -25,9 +25,7 @@ namespace {
 constexpr std::chrono::milliseconds kAfterChange{100};
 /// How long the calibration plan may take to be seen running.
 constexpr std::chrono::milliseconds kPlanStartTimeout{3000};
-/// How long the controller may take to report the plan-execution mode.
-constexpr std::chrono::milliseconds kModeReportTimeout{1000};
-/// Poll period while waiting for the mode, for the plan to start and to end.
+/// Poll period while waiting for the plan to start and to end.
 constexpr std::chrono::milliseconds kStartPoll{10};
 constexpr std::chrono::milliseconds kRunPoll{100};
 
@@ -76,10 +74,9 @@ class Tool::Impl {
 
   ToolParams Calibrate(bool tool_mounted, const MethodChecks& check) {
     const std::string& plan = tool_mounted ? zmt_impl::kToolCaliPlanWithTool : zmt_impl::kToolCaliPlanNoTool;
-    // The switch is accepted before the controller's states report it; the
-    // plan start tests the reported mode.
-    zmt_impl::AwaitReportedMode(*robot, Mode::NRT_PLAN_EXECUTION, kModeReportTimeout);
-    // No fixed pause after the start: the wait below sees the plan run.
+    // SwitchMode returned once the controller reported the mode that the
+    // plan start tests. No fixed pause after the start: the wait below sees
+    // the plan run.
     robot->ExecutePlan(plan, false, false);
     // The result read below is fresh only if the plan ran: wait to see it run.
     const auto start_deadline = std::chrono::steady_clock::now() + kPlanStartTimeout;
