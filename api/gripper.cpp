@@ -68,15 +68,8 @@ class Gripper::Impl {
     }
     GripperParams read;
     read.name = name;
-    const std::pair<const std::string*, double GripperParams::*> fields[] = {
-        {&zmt_impl::kGripperParamMaxWidth, &GripperParams::max_width},
-        {&zmt_impl::kGripperParamMinWidth, &GripperParams::min_width},
-        {&zmt_impl::kGripperParamMaxForce, &GripperParams::max_force},
-        {&zmt_impl::kGripperParamMinForce, &GripperParams::min_force},
-        {&zmt_impl::kGripperParamMaxVel, &GripperParams::max_vel},
-        {&zmt_impl::kGripperParamMinVel, &GripperParams::min_vel}};
-    for (const auto& [key, field] : fields) {
-      const auto it = map.find(*key);
+    for (const auto& [key, field] : zmt_impl::kGripperParamFields) {
+      const auto it = map.find(key);
       if (it == map.end() || !std::holds_alternative<double>(it->second)) {
         check.Fail<std::runtime_error>("Failed to parse gripper parameters");
       }

@@ -17,9 +17,16 @@ ControllerModel DefaultControllerModel(std::size_t dof) {
   model.tools.emplace(flange.name, flange);
   model.work_coords.emplace("WorldOrigin", std::array<float, 7>{0, 0, 0, 1, 0, 0, 0});
   SimDevice gripper;
-  gripper.float_params = {{zmt_impl::kGripperParamMinWidth, {0.0F}}, {zmt_impl::kGripperParamMaxWidth, {0.1F}},
-                          {zmt_impl::kGripperParamMinVel, {0.01F}},  {zmt_impl::kGripperParamMaxVel, {0.2F}},
-                          {zmt_impl::kGripperParamMinForce, {1.0F}}, {zmt_impl::kGripperParamMaxForce, {40.0F}}};
+  zmt::GripperParams ranges;
+  ranges.min_width = 0.0;
+  ranges.max_width = 0.1;
+  ranges.min_vel = 0.01;
+  ranges.max_vel = 0.2;
+  ranges.min_force = 1.0;
+  ranges.max_force = 40.0;
+  for (const auto& [key, field] : zmt_impl::kGripperParamFields) {
+    gripper.float_params[key] = {static_cast<float>(ranges.*field)};
+  }
   gripper.int_params["state"] = {0};
   gripper.gripper = SimGripper{};
   gripper.string_params["name"] = {"Gripper-Sim"};

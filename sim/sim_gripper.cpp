@@ -10,18 +10,10 @@ namespace talvor::sim {
 namespace {
 
 // The device's six ranges; empty when one is missing.
-struct Ranges {
-  double min_width, max_width, min_vel, max_vel, min_force, max_force;
-};
-
-std::optional<Ranges> ReadRanges(const std::map<std::string, std::vector<float>>& params) {
-  Ranges r{};
-  const std::pair<const std::string*, double Ranges::*> keys[] = {
-      {&zmt_impl::kGripperParamMinWidth, &Ranges::min_width}, {&zmt_impl::kGripperParamMaxWidth, &Ranges::max_width},
-      {&zmt_impl::kGripperParamMinVel, &Ranges::min_vel},     {&zmt_impl::kGripperParamMaxVel, &Ranges::max_vel},
-      {&zmt_impl::kGripperParamMinForce, &Ranges::min_force}, {&zmt_impl::kGripperParamMaxForce, &Ranges::max_force}};
-  for (const auto& [key, field] : keys) {
-    const auto it = params.find(*key);
+std::optional<zmt::GripperParams> ReadRanges(const std::map<std::string, std::vector<float>>& params) {
+  zmt::GripperParams r;
+  for (const auto& [key, field] : zmt_impl::kGripperParamFields) {
+    const auto it = params.find(key);
     if (it == params.end() || it->second.size() != 1) return std::nullopt;
     r.*field = it->second.front();
   }
@@ -58,7 +50,7 @@ void SimGripper::Hold(Clock::time_point now) {
 
 bool SimGripper::Command(const zmt_msgs::msg::RPCRequest& request,
                          const std::map<std::string, std::vector<float>>& float_params, Clock::time_point now) {
-  const std::optional<Ranges> ranges = ReadRanges(float_params);
+  const std::optional<zmt::GripperParams> ranges = ReadRanges(float_params);
   const std::size_t n = request.string_args.size();
   if (!ranges || n == 0 || request.int_args.size() != n || request.float_args.size() != n) return false;
   std::map<std::string, double> values;  // by key with its type suffix
@@ -71,7 +63,7 @@ bool SimGripper::Command(const zmt_msgs::msg::RPCRequest& request,
     }
     values[key.substr(0, key.find('<'))] = is_bool ? request.int_args[i] : request.float_args[i];
   }
-  const Ranges& r = *ranges;
+  const zmt::GripperParams& r = *ranges;
   const auto value = [&values](const std::string& key) { return values.at(key); };
   const auto has = [&values](const std::string& key) { return values.count(key) != 0; };
   const bool force_given = has(zmt_impl::kGripperKeyTargetForce);
