@@ -119,6 +119,16 @@ talvor_qbx_msgs::msg::AllBasicStreamData DefaultStream(const SimOptions& options
   return sample;
 }
 
+// Whether `matched` holds within `timeout`, looking every 5 ms.
+bool MatchedWithin(std::chrono::milliseconds timeout, const std::function<bool()>& matched) {
+  const auto deadline = Clock::now() + timeout;
+  for (;;) {
+    if (matched()) return true;
+    if (Clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+}
+
 }  // namespace
 
 struct SimController::Impl {
@@ -593,33 +603,23 @@ void SimController::ClearRecords() {
 }
 
 bool SimController::WaitForEventReader(std::chrono::milliseconds timeout) const {
-  const auto deadline = Clock::now() + timeout;
-  for (;;) {
+  return MatchedWithin(timeout, [this] {
     eprosima::fastdds::dds::PublicationMatchedStatus matched;
     impl_->event_pub->writer->get_publication_matched_status(matched);
-    if (matched.current_count > 0) return true;
-    if (Clock::now() > deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
+    return matched.current_count > 0;
+  });
 }
 
 bool SimController::WaitForClient(std::chrono::milliseconds timeout) const {
-  const auto deadline = Clock::now() + timeout;
-  for (;;) {
+  return MatchedWithin(timeout, [this] {
     eprosima::fastdds::dds::SubscriptionMatchedStatus requests_matched;
     eprosima::fastdds::dds::SubscriptionMatchedStatus data_matched;
     eprosima::fastdds::dds::PublicationMatchedStatus states_matched;
     impl_->request_sub->reader->get_subscription_matched_status(requests_matched);
     impl_->data_request_sub->reader->get_subscription_matched_status(data_matched);
     impl_->states_pub->writer->get_publication_matched_status(states_matched);
-    if (requests_matched.current_count > 0 && data_matched.current_count > 0 && states_matched.current_count > 0) {
-      return true;
-    }
-    if (Clock::now() > deadline) {
-      return false;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
+    return requests_matched.current_count > 0 && data_matched.current_count > 0 && states_matched.current_count > 0;
+  });
 }
 
 }  // namespace talvor::sim
