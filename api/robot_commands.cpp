@@ -2,6 +2,7 @@
 // modes, fault clearing, automatic recovery and the timeliness limit.
 
 #include <chrono>
+#include <cmath>
 #include <cstddef>
 #include <map>
 #include <string>
@@ -83,13 +84,15 @@ void Robot::Impl::SwitchMode(Mode target) {
   }
   if (!lite) check.Operational<std::logic_error>(operational_status(check));
 
+  // The controller accepts a switch before its state samples show it, and the
+  // commands of a mode test the reported mode: each switch waits until it
+  // shows (bounded), so the stop wait and the next switch start from IDLE.
   const Mode current = mode();
-  bool switched = false;
   if (current != Mode::IDLE) {
     if (current == Mode::UNKNOWN) check.Fail<std::logic_error>("Robot is in an unknown control mode");
     check.Delivered(client->operations_rpc->SwitchCtrlMode(tal::ExtCtrlMode::IDLE),
                     "Failed to switch control mode to IDLE");
-    switched = true;
+    AwaitSwitchedMode(Mode::IDLE, check);
     // A lite instance has no stream to watch the robot stop.
     if (!lite) {
       std::this_thread::sleep_for(milliseconds(kStopPollMs));
@@ -104,11 +107,8 @@ void Robot::Impl::SwitchMode(Mode target) {
   if (target != Mode::IDLE) {
     check.Delivered(client->operations_rpc->SwitchCtrlMode(static_cast<tal::ExtCtrlMode>(m)),
                     "Failed to switch control mode to [" + CtrlModeName(m) + "]");
-    switched = true;
+    AwaitSwitchedMode(target, check);
   }
-  // The controller accepts a switch before its state samples show it; the
-  // commands of the new mode test the reported mode, so wait until it shows.
-  if (switched) AwaitSwitchedMode(target, check);
 
   sequence_num = 0;
   if (!lite) MotionCommands(check).Clear();
@@ -151,7 +151,7 @@ void Robot::Impl::RunAutoRecovery() {
     return;
   }
   // Refused before the switch when the robot's data cannot drive the command.
-  CheckRecoveryStates(states(check), check);
+  CheckRecoveryStates(states(check), true, check);
   check.Delivered(client->operations_rpc->SwitchCtrlMode(tal::ExtCtrlMode::AUTO_RECOVERY),
                   "Failed to enter automatic recovery mode");
 
@@ -159,7 +159,7 @@ void Robot::Impl::RunAutoRecovery() {
   std::vector<std::uint16_t> joint_groups;
   const std::size_t dof = info.DoF;
   const auto measured = states(check);
-  CheckRecoveryStates(measured, check);
+  CheckRecoveryStates(measured, true, check);
   for (const auto& [group, s] : measured) {
     std::vector<float> target(dof);
     for (std::size_t i = 0; i < dof; ++i) {
@@ -192,14 +192,14 @@ void Robot::Impl::RunAutoRecovery() {
   for (;;) {
     std::this_thread::sleep_for(kRecoveryPoll);
     const auto now = states(check);
-    CheckRecoveryStates(now, check);
+    CheckRecoveryStates(now, false, check);
     if (AllStopped(now)) break;
     if (!connected()) check.Fail<std::runtime_error>("Connection to the robot was lost during automatic recovery");
   }
   if (verbose) spdlog::info("{}Automatic recovery complete, please reboot the robot", check.prefix());
 }
 
-void Robot::Impl::CheckRecoveryStates(const std::map<JointGroup, RobotStates>& measured,
+void Robot::Impl::CheckRecoveryStates(const std::map<JointGroup, RobotStates>& measured, bool command,
                                       const zmt_impl::MethodChecks& check) const {
   if (measured.empty()) check.Fail<std::runtime_error>("The robot reports no joint group to recover");
   const std::size_t dof = info.DoF;
@@ -210,6 +210,16 @@ void Robot::Impl::CheckRecoveryStates(const std::map<JointGroup, RobotStates>& m
         check.Fail<std::runtime_error>(fmt::format(
             "Joint vector [{}] of group [{}] holds {} values, the recovery command needs {}", name,
             GroupName(group), size, dof));
+      }
+    }
+    // The command holds each measured position that is within its limits
+    // as it is: one that is not a number would be sent as the target.
+    for (std::size_t i = 0; command && i < s.q.size(); ++i) {
+      if (!std::isfinite(s.q[i])) {
+        check.Fail<std::runtime_error>(fmt::format(
+            "Joint vector [q] of group [{}] holds {} at joint index [{}], the recovery command needs finite "
+            "positions",
+            GroupName(group), s.q[i], i));
       }
     }
   }

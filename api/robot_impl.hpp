@@ -80,8 +80,9 @@ class Robot::Impl {
   /// warns when it does not, throws when a full instance loses its connection.
   void AwaitSwitchedMode(Mode target, const zmt_impl::MethodChecks& check) const;
   /// std::runtime_error unless `measured` holds a group and every group's
-  /// link positions and motor velocities have DoF values, as recovery needs.
-  void CheckRecoveryStates(const std::map<JointGroup, RobotStates>& measured,
+  /// link positions and motor velocities have DoF values, as recovery needs;
+  /// for the `command` built from them, every link position is finite too.
+  void CheckRecoveryStates(const std::map<JointGroup, RobotStates>& measured, bool command,
                            const zmt_impl::MethodChecks& check) const;
   /// Whether one group stands still: every motor velocity finite and at most
   /// the threshold in magnitude (an empty vector counts as still).

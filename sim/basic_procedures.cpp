@@ -37,7 +37,7 @@ void SwitchMode(SimController& sim, const RPCRequest& request, RPCReply& reply) 
     reply.success = false;
     return;
   }
-  sim.SetMode(static_cast<tal::ExtCtrlMode>(request.int_args[0]));
+  sim.AcceptModeSwitch(static_cast<tal::ExtCtrlMode>(request.int_args[0]));
 }
 
 void DigitalOutputs(SimController& sim, const RPCRequest& request, RPCReply&) {

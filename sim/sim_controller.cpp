@@ -1,6 +1,7 @@
 #include "sim/sim_controller.hpp"
 
 #include <algorithm>
+#include <deque>
 #include <stdexcept>
 #include <utility>
 
@@ -171,6 +172,9 @@ struct SimController::Impl {
   talvor_qbx_msgs::msg::AllBasicStreamData stream;
   zmt_msgs::msg::RealtimeStates realtime;
   tal::ExtCtrlMode mode = tal::ExtCtrlMode::IDLE;
+  // Accepted mode switches not yet shown, in order, each with the time it shows.
+  std::deque<std::pair<Clock::time_point, tal::ExtCtrlMode>> pending_modes;
+  Clock::duration mode_lag{0};
   std::uint64_t failures = 0;
   std::uint64_t growth = 0;
   double rate_hz;
@@ -410,6 +414,11 @@ struct SimController::Impl {
         rate = rate_hz > 0.0 ? rate_hz : 1.0;
         publish = !paused;
         if (gripper) realtime.gripper_states = *gripper;
+        const auto now = Clock::now();
+        while (!pending_modes.empty() && pending_modes.front().first <= now) {
+          mode = pending_modes.front().second;
+          pending_modes.pop_front();
+        }
         if (publish) {
           failures += growth;
           realtime.system_status.timeliness_failures = failures;
@@ -519,7 +528,22 @@ void SimController::SetEstopReleased(bool released) {
 
 void SimController::SetMode(tal::ExtCtrlMode mode) {
   std::lock_guard<std::mutex> lock(impl_->state_mutex);
+  impl_->pending_modes.clear();
   impl_->mode = mode;
+}
+
+void SimController::AcceptModeSwitch(tal::ExtCtrlMode mode) {
+  std::lock_guard<std::mutex> lock(impl_->state_mutex);
+  if (impl_->mode_lag == Clock::duration::zero() && impl_->pending_modes.empty()) {
+    impl_->mode = mode;
+  } else {
+    impl_->pending_modes.emplace_back(Clock::now() + impl_->mode_lag, mode);
+  }
+}
+
+void SimController::SetModeLag(std::chrono::milliseconds lag) {
+  std::lock_guard<std::mutex> lock(impl_->state_mutex);
+  impl_->mode_lag = lag;
 }
 
 tal::ExtCtrlMode SimController::Mode() const {

@@ -23,7 +23,8 @@
 //   contents, or send other replies first.
 // - Published state: EditStream / EditRealtime change the samples published
 //   each tick (malformed counts included); SetEstopReleased, SetMode,
-//   SetTimelinessGrowth, SetRate, PauseStreams / ResumeStreams; PublishEvent.
+//   SetModeLag (an accepted switch shows that much later), SetTimelinessGrowth,
+//   SetRate, PauseStreams / ResumeStreams; PublishEvent.
 // - Records: Requests, DataRequests, Heartbeats, MotionSamples (each with its
 //   arrival time); ClearRecords.
 //
@@ -166,9 +167,17 @@ class SimController {
   void EditRealtime(const std::function<void(zmt_msgs::msg::RealtimeStates&)>& change);
   /// Safety input 7 cleared (released) or set (engaged).
   void SetEstopReleased(bool released);
-  /// The controller's current control mode (also set by accepted mode switches).
+  /// Sets the control mode the controller reports, at once (switches that
+  /// were accepted but not yet shown are dropped).
   void SetMode(tal::ExtCtrlMode mode);
-  /// The controller's current control mode.
+  /// An accepted mode switch: the reported mode becomes `mode` after the
+  /// mode lag, each switch in the order accepted.
+  void AcceptModeSwitch(tal::ExtCtrlMode mode);
+  /// How long an accepted switch takes to show in the published state, as a
+  /// real controller's lags behind its reply (0, the default: from the next
+  /// sample on).
+  void SetModeLag(std::chrono::milliseconds lag);
+  /// The control mode the controller reports.
   tal::ExtCtrlMode Mode() const;
   /// Timeliness failures added to the counter every tick.
   void SetTimelinessGrowth(std::uint64_t per_tick);

@@ -12,6 +12,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <typeinfo>
 #include <vector>
 
@@ -78,6 +79,7 @@ class RobotCommands : public ::testing::Test {
   void SetUp() override {
     for (Station* s : {arvel_, medical_, skyloom_, lite_}) {
       s->sim->ClearScripts();
+      s->sim->SetModeLag(std::chrono::milliseconds(0));
       s->sim->SetMode(tal::ExtCtrlMode::IDLE);
       Publish(*s, nullptr);
       ASSERT_TRUE(WaitUntil([s] { return s->robot->mode() == Mode::IDLE; }));
@@ -413,21 +415,54 @@ TEST_F(RobotCommands, SwitchModeWaitEndsWhenTheRobotComesToRest) {
   EXPECT_EQ(CapturedLog::Get().Count(spdlog::level::debug, StopLine(700)), 0u);
 }
 
-TEST_F(RobotCommands, RunAutoRecoveryRefusesWithoutAJointGroup) {
-  Publish(*arvel_, [](Stream& s) {
-    s.system_status.safety_state = 9;
-    s.joint_groups.clear();
-    s.joint_data.clear();
-    s.cartesian_data.clear();
-  });
-  ExpectThrow([] { arvel_->robot->RunAutoRecovery(); }, typeid(std::runtime_error),
-              "[talvor::zmt::Robot::RunAutoRecovery] The robot reports no joint group to recover");
-  EXPECT_TRUE(arvel_->sim->Requests().empty());
-  EXPECT_TRUE(arvel_->sim->MotionSamples().empty());
+// Recovery data that cannot drive the command (wrong lengths: see the table
+// above) is refused before anything reaches the controller.
+TEST_F(RobotCommands, RunAutoRecoveryRefusesDataItCannotDrive) {
+  const std::string p = "[talvor::zmt::Robot::RunAutoRecovery] ";
+  auto position = [](std::size_t joint, double value) {
+    return [=](Stream& s) { s.joint_data[0].link_position[joint] = static_cast<float>(value); };
+  };
+  const struct {
+    const char* name;
+    std::function<void(Stream&)> change;
+    std::string text;
+  } cases[] = {
+      {"no joint group",
+       [](Stream& s) {
+         s.joint_groups.clear();
+         s.joint_data.clear();
+         s.cartesian_data.clear();
+       },
+       p + "The robot reports no joint group to recover"},
+      {"NaN position", position(2, kNaN),
+       p + "Joint vector [q] of group [ARM_1] holds nan at joint index [2], the recovery command needs finite "
+           "positions"},
+      {"+inf position", position(0, kInf),
+       p + "Joint vector [q] of group [ARM_1] holds inf at joint index [0], the recovery command needs finite "
+           "positions"},
+      {"-inf position", position(6, -kInf),
+       p + "Joint vector [q] of group [ARM_1] holds -inf at joint index [6], the recovery command needs finite "
+           "positions"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Publish(*arvel_, [&](Stream& s) {
+      s.system_status.safety_state = 9;  // recovery state
+      c.change(s);
+    });
+    ExpectThrow([] { arvel_->robot->RunAutoRecovery(); }, typeid(std::runtime_error), c.text);
+    EXPECT_TRUE(arvel_->sim->Requests().empty());
+    EXPECT_TRUE(arvel_->sim->MotionSamples().empty());
+  }
 }
 
 // ---- SwitchMode returns once the controller reports the new mode
 
+// Each switch (X to X and X to Y, both through IDLE) is followed at once by a
+// command of the new mode, and from the return on the robot reports that
+// mode at every look: the call waited for IDLE to show before it switched on,
+// and for the target after. Also with a controller whose state shows each
+// accepted switch 50 ms later.
 TEST_F(RobotCommands, ACommandOfTheNewModeFollowsTheSwitchAtOnce) {
   Station& s = *arvel_;
   talvor::zmt::RtJointPositionCmd stream_cmd;
@@ -435,17 +470,38 @@ TEST_F(RobotCommands, ACommandOfTheNewModeFollowsTheSwitchAtOnce) {
   talvor::zmt::NrtJointPositionCmd target_cmd;
   target_cmd.q_d = target_cmd.dq_d = std::vector<double>(7, 0.0);
   target_cmd.dq_max = target_cmd.ddq_max = std::vector<double>(7, 1.0);
-  for (const double rate : {250.0, 1000.0}) {
-    SCOPED_TRACE(rate);
-    s.sim->SetRate(rate);
-    for (int i = 0; i < 50; ++i) {
+  const std::function<void()> commands[] = {
+      [&] { s.robot->StreamJointPosition({{JointGroup::ARM_1, stream_cmd}}); },
+      [&] { s.robot->SendJointPosition({{JointGroup::ARM_1, target_cmd}}); },
+  };
+  const Mode modes[] = {Mode::RT_JOINT_POSITION, Mode::NRT_JOINT_POSITION};
+  const struct {
+    double rate;                    // state samples per second
+    std::chrono::milliseconds lag;  // from an accepted switch to its showing
+    int times;
+  } rows[] = {{250.0, std::chrono::milliseconds(0), 25},
+              {1000.0, std::chrono::milliseconds(0), 25},
+              {250.0, std::chrono::milliseconds(50), 20}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(std::to_string(row.rate) + " Hz, lag " + std::to_string(row.lag.count()) + " ms");
+    s.sim->SetRate(row.rate);
+    s.sim->SetModeLag(row.lag);
+    for (int i = 0; i < row.times; ++i) {
       SCOPED_TRACE(i);
-      s.robot->SwitchMode(Mode::RT_JOINT_POSITION);
-      ASSERT_NO_THROW(s.robot->StreamJointPosition({{JointGroup::ARM_1, stream_cmd}}));
-      s.robot->SwitchMode(Mode::NRT_JOINT_POSITION);
-      ASSERT_NO_THROW(s.robot->SendJointPosition({{JointGroup::ARM_1, target_cmd}}));
+      for (const int k : {0, 0, 1, 1}) {  // RT to RT, RT to NRT, NRT to NRT, NRT to RT
+        SCOPED_TRACE(talvor::zmt::kModeNames.at(modes[k]));
+        s.robot->SwitchMode(modes[k]);
+        ASSERT_NO_THROW(commands[k]());
+        // Longer than anything the controller still had to show.
+        const auto end = std::chrono::steady_clock::now() + row.lag + std::chrono::milliseconds(20);
+        do {
+          ASSERT_EQ(s.robot->mode(), modes[k]);
+          std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        } while (std::chrono::steady_clock::now() < end);
+      }
     }
   }
+  s.sim->SetModeLag(std::chrono::milliseconds(0));
   s.sim->SetRate(250.0);
 }
 
@@ -454,17 +510,36 @@ TEST_F(RobotCommands, SwitchModeGivesUpWaitingForAModeThatNeverShows) {
   // A controller that accepts every switch and keeps reporting IDLE.
   const auto handler = s.sim->Handler(id::SWITCH_CTRL_MODE);
   s.sim->SetHandler(id::SWITCH_CTRL_MODE, [](SimController&, const auto&, auto&) {});
-  ImplOf(*s.robot).sequence_num = 5;
-  CapturedLog::Get().Clear();
-  const auto start = std::chrono::steady_clock::now();
-  s.robot->SwitchMode(Mode::NRT_PLAN_EXECUTION);
-  const auto took = std::chrono::steady_clock::now() - start;
-  EXPECT_GE(took, std::chrono::milliseconds(1000));
-  EXPECT_LT(took, std::chrono::milliseconds(3000));
-  EXPECT_EQ(CapturedLog::Get().At(spdlog::level::warn),
-            std::vector<std::string>{"[talvor::zmt::Robot::SwitchMode] Robot did not report control mode "
-                                     "[NRT_PLAN_EXECUTION] within 1000 ms of the switch"});
-  EXPECT_EQ(ImplOf(*s.robot).sequence_num, 0u);  // the switch itself was accepted
+  auto warning = [](const char* mode) {
+    return "[talvor::zmt::Robot::SwitchMode] Robot did not report control mode [" + std::string(mode) +
+           "] within 1000 ms of the switch";
+  };
+  // Each switch waits at most 1 s for its mode; one warning names each mode
+  // that never showed.
+  const struct {
+    Mode from;
+    Mode to;
+    std::vector<std::string> warnings;
+  } cases[] = {
+      {Mode::IDLE, Mode::NRT_PLAN_EXECUTION, {warning("NRT_PLAN_EXECUTION")}},
+      {Mode::NRT_JOINT_POSITION, Mode::IDLE, {warning("IDLE")}},
+      {Mode::NRT_JOINT_POSITION, Mode::NRT_PLAN_EXECUTION, {warning("IDLE"), warning("NRT_PLAN_EXECUTION")}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(talvor::zmt::kModeNames.at(c.from) + " -> " + talvor::zmt::kModeNames.at(c.to));
+    SetMode(s, static_cast<int>(c.from));
+    ImplOf(*s.robot).sequence_num = 5;
+    CapturedLog::Get().Clear();
+    const auto start = std::chrono::steady_clock::now();
+    s.robot->SwitchMode(c.to);
+    const auto took = std::chrono::steady_clock::now() - start;
+    const auto bound = std::chrono::milliseconds(1000) * c.warnings.size();
+    EXPECT_GE(took, bound);
+    EXPECT_LT(took, bound + std::chrono::milliseconds(2000));
+    EXPECT_EQ(CapturedLog::Get().At(spdlog::level::warn), c.warnings);
+    EXPECT_EQ(ImplOf(*s.robot).sequence_num, 0u);  // the switches themselves were accepted
+  }
+  SetMode(s, static_cast<int>(Mode::IDLE));
 
   // Without a connection there is nothing to wait for.
   s.sim->PauseStreams();
