@@ -14,14 +14,19 @@ import talvorzmt as zmt
 
 # How `escaped` writes the backslash and the common control characters.
 SHORT_ESCAPES = {"\\": "\\\\", "\t": "\\t", "\n": "\\n", "\r": "\\r"}
+# Single characters written as "\uHHHH" besides the ranges in `escaped`: the
+# direction marks (which reorder what is shown) and the line and paragraph
+# separators (which break a line).
+UNICODE_ESCAPED = {0x061C, 0x200E, 0x200F, 0x2028, 0x2029}
 
 
 def escaped(text):
     """`text` from the controller, safe to print, escaped as the library
     escapes it in its log lines: the backslash, the control characters (C0,
-    DEL, C1), the bidirectional controls and bytes that were not valid UTF-8
-    (see controller_text) are written as escapes; any other character,
-    accents and CJK included, passes unchanged."""
+    DEL, C1), the bidirectional controls, the direction marks, the line and
+    paragraph separators and bytes that were not valid UTF-8 (see
+    controller_text) are written as escapes; any other character, accents
+    and CJK included, passes unchanged."""
     out = []
     for char in text:
         code = ord(char)
@@ -31,7 +36,8 @@ def escaped(text):
             out.append(f"\\x{code - 0xDC00:02X}")
         elif code < 0x20 or code == 0x7F:
             out.append(f"\\x{code:02X}")
-        elif 0x80 <= code <= 0x9F or 0x202A <= code <= 0x202E or 0x2066 <= code <= 0x2069:
+        elif (0x80 <= code <= 0x9F or code in UNICODE_ESCAPED or 0x202A <= code <= 0x202E
+              or 0x2066 <= code <= 0x2069):
             out.append(f"\\u{code:04X}")
         else:
             out.append(char)

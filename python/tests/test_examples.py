@@ -36,12 +36,14 @@ def test_basic_robot(sim):
 
 # What a controller may put in its event log: a level without a name, control
 # characters, a C1 control raw and as a character, a right-to-left override,
-# a backslash and bytes that are not UTF-8 (given to zmt_sim as raw bytes).
+# a backslash, bytes that are not UTF-8 (given to zmt_sim as raw bytes),
+# direction marks and line separators.
 HOSTILE_EVENTS = [
     "7,9,odd level",
     "3,42,over\x1b[31m temperature\n",
     "2,43,\udc9b2J raw \x9b2J rtl \u202etxt back\\slash",
     "1,44,\udcff\udcfe bytes",
+    "1,46,marks 1\u200e-2\u200f-3\u061c lines a\u2028b\u2029c",
     "0,45,Grüße 関節",
 ]
 
@@ -56,12 +58,13 @@ def test_basic_robot_prints_any_event_escaped():
         controller.stop()
     assert result.returncode == 0, result.stdout + result.stderr
     lines = result.stdout.splitlines()
-    assert lines[lines.index("Event log: 5 event(s)"):] == [
-        "Event log: 5 event(s)",
+    assert lines[lines.index("Event log: 6 event(s)"):] == [
+        "Event log: 6 event(s)",
         "  [7] 9: odd level",
         "  [ERROR] 42: over\\x1B[31m temperature\\n",
         "  [WARNING] 43: \\x9B2J raw \\u009B2J rtl \\u202Etxt back\\\\slash",
         "  [INFO] 44: \\xFF\\xFE bytes",
+        "  [INFO] 46: marks 1\\u200E-2\\u200F-3\\u061C lines a\\u2028b\\u2029c",
         "  [UNKNOWN] 45: Grüße 関節",
     ]
 

@@ -48,8 +48,9 @@ bool WellFormed(const std::string& text) {
 }
 
 // Whether `text` holds the bytes of a C0 control, DEL, a C1 control (U+0080
-// to U+009F: C2 80 to C2 9F) or a bidirectional control (E2 80 AA to E2 80 AE,
-// E2 81 A6 to E2 81 A9).
+// to U+009F: C2 80 to C2 9F), a bidirectional control (E2 80 AA to E2 80 AE,
+// E2 81 A6 to E2 81 A9), a direction mark (E2 80 8E, E2 80 8F, D8 9C) or a
+// line or paragraph separator (E2 80 A8, E2 80 A9).
 bool HoldsAControl(const std::string& text) {
   for (std::size_t i = 0; i < text.size(); ++i) {
     const auto b = [&](std::size_t k) { return i + k < text.size() ? static_cast<unsigned char>(text[i + k]) : 0; };
@@ -57,6 +58,8 @@ bool HoldsAControl(const std::string& text) {
     if (b(0) == 0xC2 && b(1) >= 0x80 && b(1) <= 0x9F) return true;
     if (b(0) == 0xE2 && b(1) == 0x80 && b(2) >= 0xAA && b(2) <= 0xAE) return true;
     if (b(0) == 0xE2 && b(1) == 0x81 && b(2) >= 0xA6 && b(2) <= 0xA9) return true;
+    if (b(0) == 0xE2 && b(1) == 0x80 && (b(2) == 0x8E || b(2) == 0x8F || b(2) == 0xA8 || b(2) == 0xA9)) return true;
+    if (b(0) == 0xD8 && b(1) == 0x9C) return true;
   }
   return false;
 }
@@ -73,7 +76,10 @@ TEST(EscapeText, Table) {
       {"関節の温度が高い", "関節の温度が高い"},
       {"\xF0\x9F\x94\xA7 tool", "\xF0\x9F\x94\xA7 tool"},  // four-byte form
       {"\xC2\xA0\xC2\xA9", "\xC2\xA0\xC2\xA9"},            // U+00A0 and U+00A9, just past C1
-      {"\xE2\x80\xA9\xE2\x80\xAF\xE2\x81\xA5\xE2\x81\xAA", "\xE2\x80\xA9\xE2\x80\xAF\xE2\x81\xA5\xE2\x81\xAA"},
+      // U+202F, U+2065 and U+206A, just beside the bidirectional controls
+      {"\xE2\x80\xAF\xE2\x81\xA5\xE2\x81\xAA", "\xE2\x80\xAF\xE2\x81\xA5\xE2\x81\xAA"},
+      // U+200D, U+2010, U+2027, U+061B and U+061D, just beside the marks and separators
+      {"\xE2\x80\x8D\xE2\x80\x90\xE2\x80\xA7\xD8\x9B\xD8\x9D", "\xE2\x80\x8D\xE2\x80\x90\xE2\x80\xA7\xD8\x9B\xD8\x9D"},
       // C0 and DEL
       {"a\tb\r\n", "a\\tb\\r\\n"},
       {"\x1B[31mred", "\\x1B[31mred"},
@@ -90,6 +96,10 @@ TEST(EscapeText, Table) {
       {"\xE2\x80\xAA\xE2\x80\xAE", "\\u202A\\u202E"},
       {"abc\xE2\x80\xAE" "fdp.exe", "abc\\u202Efdp.exe"},
       {"\xE2\x81\xA6\xE2\x81\xA9", "\\u2066\\u2069"},
+      // Direction marks (they reorder digits and punctuation around them)
+      {"1\xE2\x80\x8E-2\xE2\x80\x8F-3\xD8\x9C", "1\\u200E-2\\u200F-3\\u061C"},
+      // Line and paragraph separators (they break a line in many viewers)
+      {"a\xE2\x80\xA8" "b\xE2\x80\xA9" "c", "a\\u2028b\\u2029c"},
       // Bytes that are not part of valid UTF-8
       {"\x9B" "2J", "\\x9B2J"},  // a raw C1 byte (the terminal's control introducer)
       {"\xFF\xFE", "\\xFF\\xFE"},
@@ -111,7 +121,7 @@ TEST(EscapeText, EveryResultIsWellFormedAndFreeOfControls) {
   std::string input(3, '\0');
   for (unsigned a = 0; a < 256; ++a) {
     for (unsigned b = 0; b < 256; ++b) {
-      for (const unsigned c : {0x80u, 0x9Bu, 0xAEu, 0xA6u, 0x41u}) {
+      for (const unsigned c : {0x80u, 0x9Bu, 0xAEu, 0xA6u, 0x8Eu, 0x8Fu, 0xA8u, 0xA9u, 0x41u}) {
         input[0] = static_cast<char>(a);
         input[1] = static_cast<char>(b);
         input[2] = static_cast<char>(c);

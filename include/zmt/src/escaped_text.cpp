@@ -42,9 +42,12 @@ std::size_t DecodeUtf8(std::string_view text, std::size_t i, char32_t& code) {
   return length;
 }
 
-// Code points that act on a terminal or on the order of what is shown.
+// Code points that act on a terminal, on the order of what is shown (the
+// bidirectional controls and marks) or break a line (the line and paragraph
+// separators).
 bool IsControl(char32_t code) {
-  return code < 0x20 || (code >= 0x7F && code <= 0x9F) || (code >= 0x202A && code <= 0x202E) ||
+  return code < 0x20 || (code >= 0x7F && code <= 0x9F) || code == 0x061C || code == 0x200E || code == 0x200F ||
+         (code >= 0x2028 && code <= 0x2029) || (code >= 0x202A && code <= 0x202E) ||
          (code >= 0x2066 && code <= 0x2069);
 }
 
