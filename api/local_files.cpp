@@ -119,7 +119,12 @@ std::vector<fs::path> CreateDirectories(const fs::path& dir) {
     missing.insert(missing.begin(), p);
     if (p == p.parent_path()) break;
   }
-  fs::create_directories(dir);
+  try {
+    fs::create_directories(dir);
+  } catch (...) {
+    RemoveEmptyDirectories(missing);  // those made before the failure
+    throw;
+  }
   return missing;
 }
 
@@ -226,6 +231,15 @@ StagedFiles::Outcome StagedFiles::Commit() {
   // What is renamed is in place; only the rest goes.
   staged_.erase(staged_.begin(), staged_.begin() + static_cast<std::ptrdiff_t>(done));
   Discard();
+  // The renames last only once the directory is synced: a failed sync fails
+  // the save at its last file, the ones before it named as saved.
+  if (done > 0 && ::fsync(dir_.fd()) != 0) {
+    spdlog::debug("Failed to sync directory [{}]", Shown(dir_.path()));
+    if (outcome.failed.empty()) {
+      outcome.failed = outcome.saved.back();
+      outcome.saved.pop_back();
+    }
+  }
   return outcome;
 }
 

@@ -7,7 +7,8 @@
 // replaces it later), to a staging file created exclusively beside the
 // target under a short name, every write and the close are checked, and
 // a set of files is renamed into place only once every one of them is
-// complete. A file renamed into place is never taken back.
+// complete, the directory synced after the renames. A file renamed into
+// place is never taken back.
 
 #include <cstddef>
 #include <cstdint>
@@ -46,7 +47,8 @@ bool IsPlainFileName(const std::string& name);
 
 /// Creates `dir` with its missing parents (an existing directory is no
 /// error) and returns the directories it created, outermost first. Throws
-/// what std::filesystem::create_directories throws.
+/// what std::filesystem::create_directories throws, after removing the
+/// directories it made before the failure (RemoveEmptyDirectories).
 std::vector<std::filesystem::path> CreateDirectories(const std::filesystem::path& dir);
 
 /// Removes the directories that CreateDirectories returned, innermost first,
@@ -126,7 +128,9 @@ class StagedFiles {
   };
   /// Renames every staged file onto its target, in staging order, and stops
   /// at the first that fails: the files already renamed stay (each may have
-  /// replaced an older file), the remaining staging files are removed.
+  /// replaced an older file), the remaining staging files are removed. Then
+  /// syncs the directory once; when that fails, the last renamed file is
+  /// reported as `failed` (the renames may not survive a power loss).
   Outcome Commit();
 
   /// Removes every staging file not yet committed.

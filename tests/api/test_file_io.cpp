@@ -18,6 +18,7 @@
 #include <set>
 #include <stdexcept>
 #include <string>
+#include <system_error>
 #include <typeinfo>
 #include <vector>
 
@@ -279,6 +280,21 @@ TEST_F(FileTransfer, AWriteFailureLeavesNoPartialFile) {
     fs::permissions(root_ / "ro", fs::perms::owner_all);
     EXPECT_TRUE(Tree(root_ / "ro").empty());
   }
+
+  // Of two missing directories the second cannot be made (its name is
+  // longer than 255 bytes): the first, made by this save, goes again.
+  fs::create_directories(root_ / "D");
+  const fs::path deep = root_ / "D" / "made" / std::string(256, 'd');
+  try {
+    io_->DownloadTrajFile("t.traj", deep.string());
+    ADD_FAILURE() << "saved into a directory that cannot exist";
+  } catch (const fs::filesystem_error& e) {
+    EXPECT_NE(std::string(e.what()).find(kDownload + "Failed to create directory [" + deep.string() + "]: "),
+              std::string::npos)
+        << e.what();
+    EXPECT_EQ(e.code(), std::errc::filename_too_long);
+  }
+  EXPECT_TRUE(Tree(root_ / "D").empty());
 }
 
 // Sets the write seam for one test and clears it again.
