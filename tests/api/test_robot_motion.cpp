@@ -44,6 +44,7 @@ using Floats = std::vector<float>;
 namespace id = talvor::zmt_impl;
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kEpsilon = std::numeric_limits<double>::epsilon();
 constexpr double kInf = std::numeric_limits<double>::infinity();
 constexpr std::size_t kDoF = 7;
 const std::vector<double> kJoints(kDoF, 0.25);
@@ -228,6 +229,18 @@ TEST_F(RobotMotion, SizesThenValuesAreCheckedAndNothingIsPublished) {
     (*fields[field])[3] = value;
     return c;
   };
+  // A Cartesian command with maximum `field` (linear and angular velocity,
+  // linear and angular acceleration) set to `value`.
+  auto cartesian_maximum = [](int field, double value) {
+    return [=](Robot& r) {
+      NrtCartesianCmd c;
+      double* maxima[] = {&c.max_linear_vel, &c.max_angular_vel, &c.max_linear_acc, &c.max_angular_acc};
+      *maxima[field] = value;
+      r.SendCartesianMotionForce({{JointGroup::ARM_1, c}});
+    };
+  };
+  const char* kMaxima =
+      "Input parameters [max_linear_vel, max_angular_vel, max_linear_acc, max_angular_acc] must be greater than 0";
   const std::vector<ValueCase> cases = {
       {"torque size", Mode::RT_JOINT_TORQUE, [&](Robot& r) { r.StreamJointTorque({{JointGroup::ARM_1, {longer}}}); },
        "Size of input vector [tau_d] does not match robot DoF", "StreamJointTorque"},
@@ -252,6 +265,13 @@ TEST_F(RobotMotion, SizesThenValuesAreCheckedAndNothingIsPublished) {
        "Input parameters [dq_max] and [ddq_max] must be greater than 0", "SendJointPosition"},
       {"dq_max NaN", Mode::NRT_JOINT_POSITION, [&](Robot& r) { r.SendJointPosition({{JointGroup::ARM_1, nrt(2, kNaN)}}); },
        "Input parameters [dq_max] and [ddq_max] must be greater than 0", "SendJointPosition"},
+      // Positive but below machine epsilon: it would narrow to 0 on the wire.
+      {"dq_max 1e-300", Mode::NRT_JOINT_POSITION,
+       [&](Robot& r) { r.SendJointPosition({{JointGroup::ARM_1, nrt(2, 1e-300)}}); },
+       "Input parameters [dq_max] and [ddq_max] must be greater than 0", "SendJointPosition"},
+      {"ddq_max half epsilon", Mode::NRT_JOINT_POSITION,
+       [&](Robot& r) { r.SendJointPosition({{JointGroup::ARM_1, nrt(3, kEpsilon / 2)}}); },
+       "Input parameters [dq_max] and [ddq_max] must be greater than 0", "SendJointPosition"},
       {"dq_max infinite", Mode::NRT_JOINT_POSITION,
        [&](Robot& r) { r.SendJointPosition({{JointGroup::ARM_1, nrt(2, kInf)}}); },
        "Input parameter [dq_max] contains value outside the valid range", "SendJointPosition"},
@@ -271,6 +291,14 @@ TEST_F(RobotMotion, SizesThenValuesAreCheckedAndNothingIsPublished) {
          r.SendCartesianMotionForce({{JointGroup::ARM_1, c}});
        },
        "Input parameters [max_linear_vel, max_angular_vel, max_linear_acc, max_angular_acc] must be greater than 0",
+       "SendCartesianMotionForce"},
+      {"max_linear_vel 1e-300", Mode::NRT_CARTESIAN_MOTION_FORCE, cartesian_maximum(0, 1e-300), kMaxima,
+       "SendCartesianMotionForce"},
+      {"max_angular_vel half epsilon", Mode::NRT_CARTESIAN_MOTION_FORCE, cartesian_maximum(1, kEpsilon / 2), kMaxima,
+       "SendCartesianMotionForce"},
+      {"max_linear_acc 1e-300", Mode::NRT_CARTESIAN_MOTION_FORCE, cartesian_maximum(2, 1e-300), kMaxima,
+       "SendCartesianMotionForce"},
+      {"max_angular_acc half epsilon", Mode::NRT_CARTESIAN_MOTION_FORCE, cartesian_maximum(3, kEpsilon / 2), kMaxima,
        "SendCartesianMotionForce"},
       {"maximum infinite", Mode::NRT_CARTESIAN_MOTION_FORCE,
        [&](Robot& r) {
