@@ -82,7 +82,8 @@ class Robot {
   void Enable();
   /// Engages (true) or releases (false) the brakes of stopped `groups`; medical robots only.
   void Brake(bool engage, const std::vector<JointGroup>& groups = {JointGroup::ARMS});
-  /// Switches the control mode, passing through IDLE and waiting up to 700 ms for a stop.
+  /// Switches the control mode through IDLE (waiting up to 700 ms for a stop); returns once
+  /// the robot reports each switch (at most 1 s each, a warning when it does not).
   void SwitchMode(Mode mode);
   /// Switches to IDLE.
   void Stop();
