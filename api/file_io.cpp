@@ -95,6 +95,16 @@ class FileIO::Impl {
 
 namespace {
 
+// Gives a save up: removes the staging files of `files` (when given) and the
+// directories made for the save, as far as they are empty, then throws
+// std::runtime_error `what`.
+[[noreturn]] void AbandonSave(const std::vector<fs::path>& created, const MethodChecks& check,
+                              const std::string& what, StagedFiles* files = nullptr) {
+  if (files != nullptr) files->Discard();
+  zmt_impl::RemoveEmptyDirectories(created);
+  check.Fail<std::runtime_error>(what);
+}
+
 // The directory that the files go into, as `open` opens it; when that
 // fails, removes the directories made for it and throws "Target [<dir>] is a
 // symbolic link" or "Failed to save file [<first_target>]".
@@ -104,10 +114,10 @@ zmt_impl::OpenDirectory OpenOrThrow(Open open, const fs::path& first_target, con
   zmt_impl::OpenDirectory dir = open();
   if (!dir.valid()) {
     std::error_code ec;
-    const bool link = fs::is_symlink(fs::symlink_status(dir.path(), ec));
-    zmt_impl::RemoveEmptyDirectories(created);
-    if (link) check.Fail<std::runtime_error>("Target [" + dir.path().string() + "] is a symbolic link");
-    check.Fail<std::runtime_error>("Failed to save file [" + first_target.string() + "]");
+    AbandonSave(created, check,
+                fs::is_symlink(fs::symlink_status(dir.path(), ec))
+                    ? "Target [" + dir.path().string() + "] is a symbolic link"
+                    : "Failed to save file [" + first_target.string() + "]");
   }
   return dir;
 }
@@ -119,12 +129,11 @@ zmt_impl::OpenDirectory OpenOrThrow(Open open, const fs::path& first_target, con
 void CommitOrThrow(StagedFiles& files, const std::vector<fs::path>& created, const MethodChecks& check) {
   const StagedFiles::Outcome outcome = files.Commit();
   if (outcome.failed.empty()) return;
-  zmt_impl::RemoveEmptyDirectories(created);
   std::string text = "Failed to save file [" + outcome.failed.string() + "]";
   for (std::size_t i = 0; i < outcome.saved.size(); ++i) {
     text += (i == 0 ? " after saving [" : ", [") + outcome.saved[i].string() + "]";
   }
-  check.Fail<std::runtime_error>(text);
+  AbandonSave(created, check, text);  // Commit left no staging file
 }
 
 // Stages one file, or cleans up and throws "Failed to save file [<target>]".
@@ -132,9 +141,7 @@ void StageOrThrow(StagedFiles& files, const zmt_impl::OpenDirectory& dir, const 
                   const std::vector<std::uint8_t>& bytes, const std::vector<fs::path>& created,
                   const MethodChecks& check) {
   if (!files.Stage(name, bytes)) {
-    files.Discard();
-    zmt_impl::RemoveEmptyDirectories(created);
-    check.Fail<std::runtime_error>("Failed to save file [" + (dir.path() / name).string() + "]");
+    AbandonSave(created, check, "Failed to save file [" + (dir.path() / name).string() + "]", &files);
   }
 }
 
@@ -259,9 +266,7 @@ void FileIO::DownloadProject(const std::string& project_name, const std::string&
   StagedFiles files(project);
   for (const auto& [name, bytes] : fetched) StageOrThrow(files, project, name, bytes, created, check);
   if (!files.Stage(kProjectMarker, {})) {
-    files.Discard();
-    zmt_impl::RemoveEmptyDirectories(created);
-    check.Fail<std::runtime_error>("Failed to create marker file [" + marker.string() + "]");
+    AbandonSave(created, check, "Failed to create marker file [" + marker.string() + "]", &files);
   }
   CommitOrThrow(files, created, check);
   struct stat st {};
@@ -317,9 +322,7 @@ void FileIO::DownloadCollisionMesh(const std::string& save_dir) {
   for (const auto& [path, name] : targets) {
     std::vector<std::uint8_t> bytes;
     if (rpc.RequestFile(zmt_impl::DOWNLOAD_MESH_FILE, path, bytes).code != OK) {
-      files.Discard();
-      zmt_impl::RemoveEmptyDirectories(created);
-      check.Fail<std::runtime_error>("Failed to download mesh file [" + path + "]");
+      AbandonSave(created, check, "Failed to download mesh file [" + path + "]", &files);
     }
     StageOrThrow(files, dir, name, bytes, created, check);
   }
