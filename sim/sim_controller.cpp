@@ -534,11 +534,7 @@ void SimController::SetMode(tal::ExtCtrlMode mode) {
 
 void SimController::AcceptModeSwitch(tal::ExtCtrlMode mode) {
   std::lock_guard<std::mutex> lock(impl_->state_mutex);
-  if (impl_->mode_lag == Clock::duration::zero() && impl_->pending_modes.empty()) {
-    impl_->mode = mode;
-  } else {
-    impl_->pending_modes.emplace_back(Clock::now() + impl_->mode_lag, mode);
-  }
+  impl_->pending_modes.emplace_back(Clock::now() + impl_->mode_lag, mode);
 }
 
 void SimController::SetModeLag(std::chrono::milliseconds lag) {
