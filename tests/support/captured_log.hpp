@@ -3,6 +3,7 @@
 // once as the default logger's only sink, so that the logger is never
 // replaced while other threads log.
 
+#include <algorithm>
 #include <cstddef>
 #include <memory>
 #include <mutex>
@@ -44,11 +45,8 @@ class CapturedLog : public spdlog::sinks::base_sink<std::mutex> {
   }
   /// How many lines equal `text` (at `level`).
   std::size_t Count(spdlog::level::level_enum level, const std::string& text) {
-    std::size_t n = 0;
-    for (const auto& line : Lines()) {
-      n += line.first == level && line.second == text ? 1 : 0;
-    }
-    return n;
+    const std::vector<std::string> texts = At(level);
+    return static_cast<std::size_t>(std::count(texts.begin(), texts.end(), text));
   }
   /// Forgets every line.
   void Clear() {
