@@ -11,9 +11,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <memory>
 #include <set>
 #include <stdexcept>
@@ -28,6 +26,7 @@
 #include "base/crc32.hpp"
 #include "client/procedure_id.hpp"
 #include "tests/api/sim_robot.hpp"
+#include "tests/support/file_bytes.hpp"
 #include "tests/support/file_size_limit.hpp"
 #include "zmt/file_io.hpp"
 #include "zmt/robot.hpp"
@@ -41,6 +40,8 @@ using talvor::sim::ProductAction;
 using talvor::sim::SimController;
 using talvor::test_support::ExpectThrow;
 using talvor::test_support::ProceduresOf;
+using talvor::test_support::ReadFile;
+using talvor::test_support::WriteFile;
 using talvor::zmt::FileIO;
 using talvor::zmt::Robot;
 using Bytes = std::vector<std::uint8_t>;
@@ -51,16 +52,6 @@ Bytes Pattern(std::size_t size, std::uint8_t seed = 7) {
   Bytes b(size);
   for (std::size_t i = 0; i < size; ++i) b[i] = static_cast<std::uint8_t>((i * 31 + seed) & 0xFF);
   return b;
-}
-
-void WriteFile(const fs::path& path, const Bytes& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
-
-Bytes ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 // Every entry below `dir`, as paths relative to it.

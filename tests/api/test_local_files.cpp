@@ -9,8 +9,6 @@
 
 #include <cerrno>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <set>
 #include <string>
 #include <vector>
@@ -19,6 +17,7 @@
 
 #include "api/local_files.hpp"
 #include "base/crc32.hpp"
+#include "tests/support/file_bytes.hpp"
 #include "tests/support/file_size_limit.hpp"
 
 namespace {
@@ -48,16 +47,10 @@ class LocalFiles : public ::testing::Test {
     return out;
   }
   void Write(const std::string& name, std::size_t size) const {
-    std::ofstream(root_ / name, std::ios::binary) << std::string(size, 'a');
+    talvor::test_support::WriteText(root_ / name, std::string(size, 'a'));
   }
-  void Put(const std::string& name, const Bytes& bytes) const {
-    std::ofstream(root_ / name, std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  }
-  Bytes Read(const std::string& name) const {
-    std::ifstream in(root_ / name, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), {});
-  }
+  void Put(const std::string& name, const Bytes& bytes) const { talvor::test_support::WriteFile(root_ / name, bytes); }
+  Bytes Read(const std::string& name) const { return talvor::test_support::ReadFile(root_ / name); }
   fs::path root_;
 };
 

@@ -11,7 +11,6 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <future>
 #include <memory>
@@ -25,6 +24,7 @@
 #include "sim/arm_description.hpp"
 #include "sim/tool_calibration.hpp"
 #include "tests/api/robot_station.hpp"
+#include "tests/support/file_bytes.hpp"
 #include "zmt/device.hpp"
 #include "zmt/file_io.hpp"
 #include "zmt/maintenance.hpp"
@@ -42,6 +42,7 @@ using talvor::test_support::kLoopback;
 using talvor::test_support::ProceduresOf;
 using talvor::test_support::Station;
 using talvor::test_support::WaitUntil;
+using talvor::test_support::WriteText;
 using talvor::zmt::CoordType;
 using talvor::zmt::JointGroup;
 using talvor::zmt::Mode;
@@ -73,11 +74,6 @@ ToolParams Payload() {
   return p;
 }
 
-void WriteFile(const fs::path& path, const std::string& content) {
-  std::ofstream out(path, std::ios::binary);
-  out << content;
-}
-
 // The robot with one object of each service made from it, and a local
 // directory holding the files that the uploads send.
 struct Services {
@@ -107,10 +103,10 @@ struct Services {
   Services() {
     char pattern[] = "/tmp/zmt_numbers_XXXXXX";
     local = ::mkdtemp(pattern);
-    WriteFile(local / "sent.traj", "0 0 0 0 0 0 0\n");
+    WriteText(local / "sent.traj", "0 0 0 0 0 0 0\n");
     fs::create_directories(local / "Sent");
-    WriteFile(local / "Sent" / "Sent.proj", "project");
-    WriteFile(local / "Sent" / "Sent.plan", "plan");
+    WriteText(local / "Sent" / "Sent.proj", "project");
+    WriteText(local / "Sent" / "Sent.plan", "plan");
   }
   ~Services() {
     std::error_code ec;
