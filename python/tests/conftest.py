@@ -10,6 +10,7 @@ skipped without it.
 import os
 import subprocess
 import sys
+import time
 
 import pytest
 
@@ -36,7 +37,6 @@ def run_python(code, env=None, interpreter=sys.executable, timeout=60):
 
 def wait_until(condition, limit_s=10.0):
     """Polls `condition` until it holds or `limit_s` has passed; its last value."""
-    import time
     end = time.monotonic() + limit_s
     while not condition():
         if time.monotonic() > end:
@@ -79,15 +79,13 @@ class SimController:
             stdout=self.output, stderr=subprocess.STDOUT, text=True)
         self.ready_line = self._wait_ready()
 
+    def _output(self):
+        self.output.seek(0)
+        return self.output.read()
+
     def _wait_ready(self):
-        import time
-        deadline = time.monotonic() + SIM_READY_TIMEOUT_S
-        while time.monotonic() < deadline:
-            self.output.seek(0)
-            text = self.output.read()
-            if "\n" in text or self.process.poll() is not None:
-                break
-            time.sleep(0.02)
+        wait_until(lambda: "\n" in self._output() or self.process.poll() is not None, SIM_READY_TIMEOUT_S)
+        text = self._output()
         if not text.startswith("zmt_sim ready"):
             self.stop()
             pytest.fail("zmt_sim did not start: " + text)
